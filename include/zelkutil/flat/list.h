@@ -1,0 +1,6 @@
+/* list.h - (family not yet built) */
+#ifndef ZELKUTIL_FLAT_LIST_H
+#define ZELKUTIL_FLAT_LIST_H
+#include <stdint.h>
+#include <zelkutil/zelk_export.h>
+#endif /* ZELKUTIL_FLAT_LIST_H */

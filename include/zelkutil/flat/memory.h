@@ -1,0 +1,53 @@
+/*
+ * memory.h - tracked memory.
+ *
+ * Every block the library creates or hands out comes from memory_allocate and
+ * goes back through memory_free. The pair keeps a process-wide count of the
+ * bytes outstanding (headers included), which memory_allocated reports; a
+ * caller can measure what a structure costs by reading it before and after.
+ *
+ * A block from memory_allocate is released with memory_free, never with free();
+ * a block from malloc() must never reach memory_free.
+ */
+#ifndef ZELKUTIL_FLAT_MEMORY_H
+#define ZELKUTIL_FLAT_MEMORY_H
+
+#include <stdint.h>
+#include <zelkutil/zelk_export.h>
+
+ZELK_EXTERN_C_BEGIN
+
+/* Size of the hidden header in front of every block, as counted by
+ * memory_allocated and returned by memory_free. */
+#define MEMORY_HEADER_SIZE 4
+
+/*
+ * memory_allocate - a new zero-filled block of `size` usable bytes.
+ *
+ * Raises memory_allocated() by size + MEMORY_HEADER_SIZE. Returns null, and
+ * leaves the counter alone, when the heap is exhausted, when `size` is
+ * negative, or when size + MEMORY_HEADER_SIZE would not fit 32 bits.
+ * memory_allocate(0) returns a valid, distinct pointer to zero bytes.
+ * The caller releases the block with memory_free.
+ */
+ZELK_API void* memory_allocate(int32_t size);
+
+/*
+ * memory_free - releases a block from memory_allocate.
+ *
+ * Returns the block's total size (requested size + MEMORY_HEADER_SIZE) and
+ * lowers memory_allocated() by it; returns 0 and does nothing for null.
+ * The pointer is no longer valid afterwards.
+ */
+ZELK_API int32_t memory_free(void* p);
+
+/*
+ * memory_allocated - the bytes currently outstanding in blocks from
+ * memory_allocate, headers included. The counter is updated atomically, so
+ * concurrent allocations from several threads are all counted.
+ */
+ZELK_API int32_t memory_allocated(void);
+
+ZELK_EXTERN_C_END
+
+#endif /* ZELKUTIL_FLAT_MEMORY_H */

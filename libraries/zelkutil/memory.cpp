@@ -1,0 +1,54 @@
+// Tracked memory: every block carries its total size (requested + 4) in the four
+// bytes in front of the caller's pointer, and a process-wide atomic counter holds
+// the bytes outstanding.
+//
+// The visible contract is a 4-byte header. To keep the caller's bytes aligned for
+// any type (pointers, doubles and 64-bit integers are stored in these blocks), the
+// runtime allocation reserves a full alignment unit in front; the size word sits in
+// its last four bytes, directly before the caller's pointer. The counter and the
+// results of memory_free still speak of requested size + 4.
+#include <zelkutil/flat/memory.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+static_assert(kAlign >= MEMORY_HEADER_SIZE, "alignment unit must hold the size word");
+
+std::atomic<int32_t> gOutstanding{0};
+
+}  // namespace
+
+extern "C" {
+
+ZELK_API void* memory_allocate(int32_t size) {
+  if (size < 0 || size > INT32_MAX - MEMORY_HEADER_SIZE) return nullptr;
+  const int32_t total = size + MEMORY_HEADER_SIZE;
+  // calloc gives the zero fill the contract promises in one step.
+  auto* raw = static_cast<unsigned char*>(std::calloc(1, kAlign + static_cast<std::size_t>(size)));
+  if (raw == nullptr) return nullptr;
+  unsigned char* user = raw + kAlign;
+  std::memcpy(user - MEMORY_HEADER_SIZE, &total, sizeof total);
+  gOutstanding.fetch_add(total, std::memory_order_relaxed);
+  return user;
+}
+
+ZELK_API int32_t memory_free(void* p) {
+  if (p == nullptr) return 0;
+  auto* user = static_cast<unsigned char*>(p);
+  int32_t total;
+  std::memcpy(&total, user - MEMORY_HEADER_SIZE, sizeof total);
+  std::free(user - kAlign);
+  gOutstanding.fetch_sub(total, std::memory_order_relaxed);
+  return total;
+}
+
+ZELK_API int32_t memory_allocated(void) {
+  return gOutstanding.load(std::memory_order_relaxed);
+}
+
+}  // extern "C"

@@ -1,0 +1,6 @@
+// commands.h - the subcommands of the zelk tool. Each takes the arguments after
+// its own name and returns the process exit code.
+#pragma once
+
+int zelkConvert(int argc, char** argv);
+void zelkConvertUsage();
