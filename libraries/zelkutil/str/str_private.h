@@ -1,0 +1,26 @@
+// str_private.h - internal functions of the string module, shared by its files
+// (object, encodings, editing, formatting). Not exported.
+#pragma once
+
+#include <zelkutil/flat/str.h>
+
+#include <cstdint>
+
+// Length of the UTF-8 sequence that a lead byte announces: 6 for a byte whose top
+// six bits are set, then 5, 4, 3, 2 for the shorter lead masks, else 1 (so a stray
+// continuation byte counts as a one-byte character).
+int32_t private_str_utf8_seq_len(unsigned char lead);
+
+// The machine's UTF-16 byte order: STR_UTF16BE or STR_UTF16LE, found once.
+int32_t private_str_native_utf16();
+
+// Position of character `n` of the text, walking by lead bytes and stopping at the
+// terminator: the terminator's position when n equals the character count; null
+// when the string or its buffer is null or the walk ends before n steps (which a
+// negative n always does).
+char* private_str_char_ptr(const str_t* s, int32_t n);
+
+// Sets the capacity to exactly `n` bytes, keeping min(capacity, n) bytes of the old
+// buffer and terminating a cut text at n - 1. Returns 1, or 0 (string unchanged)
+// when memory runs out.
+int32_t private_str_resize(str_t* s, int32_t n);
