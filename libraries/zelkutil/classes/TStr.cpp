@@ -322,32 +322,36 @@ void TStr::unshift(const TStr& item, const TStr& joiner) {
   str_unshift(mStr, i.get(), j.get());
 }
 
+// The token takers: `take` removes a token from the list and returns it.
+namespace {
+template <typename Take>
+TStr takeToken(str_t*& list, const TStr& separators, Take take) {
+  if (!editable(list)) return TStr::null;
+  const Arg sep(separators, list);
+  return adopt(take(list, sep.get()));
+}
+}  // namespace
+
 TStr TStr::pop(const TStr& separators) {
   clearCachedEncoding();
-  if (!editable(mStr)) return TStr::null;
-  const Arg sep(separators, mStr);
-  return adopt(str_pop(mStr, sep.get(), nullptr));
+  return takeToken(mStr, separators,
+                   [](str_t* l, const str_t* set) { return str_pop(l, set, nullptr); });
 }
 
 TStr TStr::popString(const TStr& separator) {
   clearCachedEncoding();
-  if (!editable(mStr)) return TStr::null;
-  const Arg sep(separator, mStr);
-  return adopt(str_pop_str(mStr, sep.get()));
+  return takeToken(mStr, separator, str_pop_str);
 }
 
 TStr TStr::shift(const TStr& separators) {
   clearCachedEncoding();
-  if (!editable(mStr)) return TStr::null;
-  const Arg sep(separators, mStr);
-  return adopt(str_shift(mStr, sep.get(), nullptr));
+  return takeToken(mStr, separators,
+                   [](str_t* l, const str_t* set) { return str_shift(l, set, nullptr); });
 }
 
 TStr TStr::shiftString(const TStr& separator) {
   clearCachedEncoding();
-  if (!editable(mStr)) return TStr::null;
-  const Arg sep(separator, mStr);
-  return adopt(str_shift_str(mStr, sep.get()));
+  return takeToken(mStr, separator, str_shift_str);
 }
 
 // ---- pieces and rewritten copies ------------------------------------------------------
