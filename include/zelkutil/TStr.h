@@ -326,7 +326,7 @@ class ZELK_API TStr {
   char* cstrn(char* out, int32_t size) const;
   char* utf8_cstrn(char* out, int32_t size) const;
   /* New blocks holding the terminated text; the CALLER frees them with
-   * memory_free. Null for a null string or when memory runs out. */
+   * memory_free (the string keeps nothing). Null when memory runs out. */
   char* cstr_alloc() const;          /* STR_ASCII */
   char* utf8_alloc() const;          /* UTF-8 */
   char16_t* utf16_alloc() const;     /* UTF-16 in machine order with a mark */

@@ -154,10 +154,10 @@ TEST(TStrViews, Contents) {
   EXPECT_EQ(le[0], 0xD83D);
   EXPECT_EQ(le[1], 0xDE00);
   EXPECT_EQ(le[2], 0);
-  const char16_t* be = TStr("A").toUtf16BE();
+  const TStr a("A");
+  const char16_t* be = a.toUtf16BE();  // owned by a, valid while a lives unchanged
   EXPECT_EQ(be[0], 0x4100);
   EXPECT_EQ(be[1], 0);
-  const TStr a("A");
   EXPECT_EQ(std::u16string(a.toUtf16()), u"\xFEFF" u"A");
   const TStr ab("ab");
   EXPECT_EQ(std::u32string(static_cast<const char32_t*>(ab.asEncoding(STR_UTF32))), U"ab");

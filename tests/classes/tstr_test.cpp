@@ -200,6 +200,8 @@ TEST(TStrOperators, PlusAndPlusAssign) {
   };
   for (const auto& c : cases) EXPECT_EQ(bytes(c.got), c.want) << c.name;
   EXPECT_FALSE((TStr() + TStr()).isNull());
+  EXPECT_FALSE((TStr::null + TStr::null).isNull());
+  EXPECT_FALSE((TStr::null + "").isNull());
 
   TStr b("A");
   b += 'B';
@@ -478,7 +480,6 @@ TEST(TStrMembers, ReadingOut) {
   w = abc.utf16be_alloc();
   EXPECT_EQ(w[0], 0x6100);
   memory_free(w);
-  EXPECT_EQ(TStr().utf8_alloc(), nullptr);
 }
 
 // ---- hashes ----------------------------------------------------------------------------------

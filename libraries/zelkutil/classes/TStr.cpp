@@ -162,24 +162,36 @@ bool TStr::operator<=(const char* t) const { return str_utf8_cmp(orNull(mStr), t
 bool TStr::operator>(const char* t) const { return str_utf8_cmp(orNull(mStr), t) > 0; }
 bool TStr::operator>=(const char* t) const { return str_utf8_cmp(orNull(mStr), t) >= 0; }
 
+// operator+ is "a copy of this string with the other appended by cat". The
+// result is built in one buffer of exactly the final size (the size the copy
+// would have grown to), so it costs one allocation for the text instead of
+// the copy's and the append's. A result is never null: copying a null string
+// gives an empty one.
+namespace {
+TStr joined(const str_t* a, const char* b) {
+  const int32_t total = str_len(a) + str_utf8_len(b);
+  str_t* r = str_init();
+  if (!r) return TStr::null;
+  if (total == 0)
+    str_utf8_set(r, "");
+  else
+    str_buffer(r, total);  // zero-filled: an empty text with room for both
+  if (a->buf) str_cat_utf8_limit(r, a->buf, INT32_MAX);
+  if (b) str_cat_utf8_limit(r, b, INT32_MAX);
+  return adopt(r);
+}
+}  // namespace
+
 TStr TStr::operator+(const TStr& other) const {
-  TStr result(*this);
-  result.cat(other);
-  return result;
+  return joined(orNull(mStr), orNull(other.mStr)->buf);
 }
 
-TStr TStr::operator+(const char* text) const {
-  TStr result(*this);
-  result += text;
-  return result;
-}
+TStr TStr::operator+(const char* text) const { return joined(orNull(mStr), text); }
 
-// TStr(c) turns a byte of 0x80 or more into "?" and '\0' into nothing; the byte
-// so chosen is appended directly.
+// TStr(c) turns a byte of 0x80 or more into "?" and '\0' into nothing.
 TStr TStr::operator+(char c) const {
-  TStr result(*this);
-  result += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-  return result;
+  const OneByte one(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+  return joined(orNull(mStr), one.text);
 }
 
 TStr TStr::operator+(char32_t codePoint) const { return *this + TStr(codePoint); }
