@@ -368,9 +368,9 @@ inline bool fastOpen(uint32_t encState) {
 }
 
 // Size walk: the target's terminator, plus the width of every character up to and
-// including the first zero code point (whose width stands in for the terminator that
-// a source including its own terminator carries). 0 when the source cannot be decoded
-// or the size does not fit 32 bits.
+// including the first zero code point (so a source that includes its own terminator
+// gets the width of one more character as slack). 0 when the source cannot be
+// decoded or the size does not fit 32 bits.
 template <class From, class To>
 int32_t measureLoop(const Byte* src, int32_t len) {
   if constexpr (To::kId == STR_ASCII) {
@@ -383,6 +383,7 @@ int32_t measureLoop(const Byte* src, int32_t len) {
     int64_t count = To::kTerm;
     uint32_t decState = 0;
     int32_t i = 0;
+    bool reachedZero = false;
     while (i < len) {
       if constexpr (From::kAsciiIn) {
         if (len - i >= From::kUnit && From::asciiIn1(src + i)) {
@@ -397,8 +398,15 @@ int32_t measureLoop(const Byte* src, int32_t len) {
       if (used == 0) return 0;
       i += used;
       count += To::width(cp);
-      if (cp == 0) break;
+      if (cp == 0) {
+        reachedZero = true;
+        break;
+      }
     }
+    // A source that includes its terminator leaves room for the mark through the
+    // width of the zero code point; without it the mark is counted here, so that
+    // the output always has room for mark, text and terminator.
+    if (To::kId == STR_UTF16 && !reachedZero && count > To::kTerm) count += 2;
     return count > INT32_MAX ? 0 : static_cast<int32_t>(count);
   }
 }
