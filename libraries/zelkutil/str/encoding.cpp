@@ -13,8 +13,9 @@
 // A conversion costs two walks of the source, one for the size and one for the data.
 // Each loop is a template over a (source codec, target codec) pair, so the codecs'
 // per-character work is inlined; the table picks the instantiation. Both loops carry
-// the same ASCII fast path: eight units in 0x01..0x7F at a time, which by construction
-// gives exactly what the per-character path gives. Nothing here allocates.
+// the same ASCII fast path: eight units in 0x01..0x7F at a time; the size walk from
+// UTF-16 also takes four units of the Basic Multilingual Plane at a time. Both give
+// exactly what the per-character path gives. Nothing here allocates.
 #include "str/str_private.h"
 
 #include <array>
@@ -83,6 +84,23 @@ inline bool asciiUnits8(const Byte* p) {
     bad |= static_cast<uint32_t>(u - 1 >= 0x7F);
   }
   return bad == 0;
+}
+
+// Four 16-bit units at p with none zero and none a surrogate: stores the bytes
+// their UTF-8 form takes and returns true. Lane-parallel on one 64-bit word.
+template <bool BigEndian>
+inline bool bmpUnits4(const Byte* p, uint32_t& utf8Bytes) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if (BigEndian == kLittleEndian) x = (x & 0x00FF00FF00FF00FFull) << 8 | (x >> 8 & 0x00FF00FF00FF00FFull);
+  constexpr uint64_t kHigh = 0x8000800080008000ull, kLow = 0x7FFF7FFF7FFF7FFFull;
+  // The top bit of each lane tells whether the lane is non-zero.
+  auto nonZero = [](uint64_t v) { return (((v & kLow) + kLow) | v) & kHigh; };
+  auto lanes = [](uint64_t v) { return static_cast<uint32_t>(((v >> 15) * 0x0001000100010001ull) >> 48); };
+  const uint64_t top5 = x & 0xF800F800F800F800ull;
+  if ((nonZero(x) & nonZero(top5 ^ 0xD800D800D800D800ull)) != kHigh) return false;
+  utf8Bytes = 4 + lanes(nonZero(x & 0xFF80FF80FF80FF80ull)) + lanes(nonZero(top5));
+  return true;
 }
 
 // ---- 3. Codecs -------------------------------------------------------------------
@@ -268,7 +286,8 @@ struct Utf16OrderCodec {
     return 4;
   }
   static int32_t length(const Byte* t, int32_t limit) { return utf16Length(t, limit); }
-  static constexpr bool kAsciiIn = true, kAsciiOut = true;
+  static constexpr bool kAsciiIn = true, kAsciiOut = true, kBmpIn = true;
+  static bool bmpIn4(const Byte* p, uint32_t& utf8Bytes) { return bmpUnits4<BigEndian>(p, utf8Bytes); }
   static bool asciiIn8(const Byte* p) { return asciiUnits8<BigEndian>(p); }
   static bool asciiIn1(const Byte* p) { return load(p) - 1u < 0x7Fu; }
   static Byte asciiAt(const Byte* p, int i) { return p[2 * i + (BigEndian ? 1 : 0)]; }
@@ -390,6 +409,15 @@ int32_t measureLoop(const Byte* src, int32_t len) {
           const bool block = len - i >= kBlock * From::kUnit && From::asciiIn8(src + i);
           i += (block ? kBlock : 1) * From::kUnit;
           count += (block ? kBlock : 1) * To::width(0x41);
+          continue;
+        }
+      }
+      if constexpr (requires { From::kBmpIn; }) {
+        // UTF-16 source: four units of the Basic Multilingual Plane at a time.
+        uint32_t utf8Bytes;
+        if (len - i >= 8 && From::bmpIn4(src + i, utf8Bytes)) {
+          i += 8;
+          count += To::kId == STR_UTF8 ? utf8Bytes : 4 * To::width(0x41);
           continue;
         }
       }
