@@ -65,8 +65,11 @@ typedef struct hashmap_entry_t {
  * long as a map uses it); a zero field means "not set". Owned storage is made
  * in five steps: size (key_size, else key_size_of, else 0), storage
  * (key_allocate, else memory_allocate of the size), key_init, then key_copy
- * (else a byte copy of the size; a null key gives zero-filled storage). It is
- * released by key_fini, then key_release (else memory_free). Values alike.
+ * (else a byte copy of the size, skipped for a null key, which leaves the
+ * fresh storage as it came). It is released by key_fini, then key_release
+ * (else memory_free). Values alike. With neither a size nor a size callback
+ * the storage is what key_allocate gives, else a block of zero bytes; the
+ * caller's pointer is never kept in an owned slot.
  */
 typedef struct hashmap_info_t {
   uintptr_t reserved0; /* not read by the map */

@@ -150,8 +150,8 @@ ZELK_API list_entry_t* list_tail(const list_t* list);
  * The new entry holds duplicate(list, element) when `duplicate` is set (the
  * caller's pointer if that gives null); otherwise a copy of the element's
  * size (size_of, else size) when that is not 0, filled by `copy` or by a byte
- * copy (a null element gives a zero-filled copy); otherwise the caller's
- * pointer. If the copy cannot be allocated the entry holds null.
+ * copy (none for a null element, whose copy stays zero-filled); otherwise the
+ * caller's pointer. If the copy cannot be allocated the entry holds null.
  * Returns the new entry (owned by the list); null, adding nothing, when the
  * entry cannot be allocated.
  */
