@@ -84,6 +84,13 @@ expect "long-form NUL in utf-8" 'a\xc0\x80b' '' 1 --from utf-8 --to utf-16le
 expect "surrogate to utf-16"    '\x00\xd8\x00\x00' '' 1 --from utf-32 --to utf-16le
 expect "missing file"           '' '' 1 --from utf-8 --to utf-8 "$dir/no-such-file"
 
+# A failed write is a failure, not a success.
+if [ -w /dev/full ]; then
+  rc=0
+  printf 'abc' | "$zelk" convert --from utf-8 --to utf-16le >/dev/full 2>"$dir/err" || rc=$?
+  [ "$rc" -eq 1 ] && [ -s "$dir/err" ] || fail "write to a full device: exit status $rc"
+fi
+
 # Usage errors: status 2.
 expect "unknown encoding"       'x' '' 2 --from latin-1 --to utf-8
 expect "missing --to"           'x' '' 2 --from utf-8
