@@ -42,19 +42,33 @@ typedef struct str_t {
 
 /* Output size in bytes, terminator included, that converting `len` bytes of
  * `src` from encoding `from` to encoding `to` needs; 0 when the source cannot
- * be decoded or an encoding is outside 0..5. */
+ * be decoded, an encoding is outside 0..5, `len` is negative or `src` is null
+ * with `len` above 0.
+ *  - from == to: len + 1 (a copy), also for STR_UTF16 whose mark gives the
+ *    other one's order.
+ *  - to STR_ASCII: (L + 1) x the source's unit size, where L is the source's
+ *    length function (read no further than `len`; for STR_UTF32, L = len).
+ *  - else the target's terminator plus the width of every character up to and
+ *    including a zero code point: a source that includes its terminator gets
+ *    that slack. STR_UTF16 output always has room for its mark.
+ * Example: "abc" with its terminator (len 4) to STR_UTF16LE needs 10. */
 ZELK_API int32_t str_encoding_requires_bytes(const void* src, int32_t len, int32_t from, int32_t to);
 
 /* Converts `len` bytes of `src` from `from` into at most `size` bytes of `dst`
- * in `to`, terminated. Returns 1 on success, 0 on failure (undecodable source,
- * output too small, encoding outside 0..5); a failed conversion leaves a partial,
- * unterminated prefix in `dst`. With from == to the bytes are copied unchecked. */
+ * in `to`. The conversion ends at the source's end or at a zero code point;
+ * the target's terminator follows if it fits in `size`. Returns 1 on success,
+ * 0 on failure (undecodable source, a character the target refuses, output
+ * full before the source ends, an encoding outside 0..5, a negative length or
+ * size, a null buffer with a length above 0); a failed conversion leaves a
+ * partial, unterminated prefix in `dst`. With from == to min(size, len) bytes
+ * are copied unchecked, terminated if room is left. */
 ZELK_API int32_t str_encode(const void* src, int32_t len, int32_t from, void* dst, int32_t size, int32_t to);
 
 /* Byte length of zero-terminated UTF-8 text, walked by lead bytes; 0 for null. */
 ZELK_API int32_t str_utf8_len(const char* text);
 /* Byte length of zero-terminated UTF-16 text, terminator and a leading mark
- * (FE FF or FF FE) excluded; 0 for null. */
+ * (FE FF or FF FE) excluded; 0 for null. The UTF-16 lengths are exact: 2 bytes
+ * per unit, so a surrogate pair counts 4. */
 ZELK_API int32_t str_utf16_len(const void* text);
 /* Byte length of zero-terminated UTF-16 text without mark; 0 for null. */
 ZELK_API int32_t str_utf16le_len(const void* text);
@@ -71,7 +85,8 @@ ZELK_API str_t* str_from(const void* bytes, int32_t len, int32_t encoding);
 /* A new string from zero-terminated text taken as STR_ASCII (bytes of 0x80 or
  * more become "?"); a null pointer gives a null-state string. */
 ZELK_API str_t* str_from_cstr(const char* text);
-/* A new string from zero-terminated UTF-8 text. */
+/* A new string from zero-terminated UTF-8 text; a null pointer gives a
+ * null-state string. */
 ZELK_API str_t* str_from_utf8(const char* text);
 /* A copy whose capacity is one more than the original's; a copy of a
  * null-state string is empty. Null for null. */
@@ -84,13 +99,15 @@ ZELK_API int32_t str_clear(str_t* s);
 /* ---- Setting text -------------------------------------------------------- */
 
 /* Replaces the text by `len` bytes of `bytes` converted from `encoding`. The
- * buffer grows to exactly the size needed and never shrinks. An undecodable
- * source (or a failed allocation) leaves the string null. An encoding outside
- * 0..5 leaves the string unchanged. Returns 1. */
+ * buffer grows to exactly the size needed and never shrinks; the source may
+ * lie in the string's own buffer. An undecodable source (or a failed
+ * allocation) leaves the string null. An encoding outside 0..5 leaves the
+ * string unchanged. Returns 1 (0 for a null string pointer). */
 ZELK_API int32_t str_set(str_t* s, const void* bytes, int32_t len, int32_t encoding);
-/* str_set of zero-terminated UTF-8 text. */
+/* str_set of zero-terminated UTF-8 text; a null text makes the string null. */
 ZELK_API int32_t str_utf8_set(str_t* s, const char* text);
-/* str_set of `len` bytes (-1: strlen) taken as STR_ASCII. */
+/* str_set of `len` bytes (-1: strlen) taken as STR_ASCII; a null text makes
+ * the string null. */
 ZELK_API int32_t str_ascii_set(str_t* s, const char* text, int32_t len);
 /* Makes the buffer hold at least `n` bytes (resizing to n + 1 when the capacity
  * is below n, keeping the text) and returns it, writable. Null for a null-state
@@ -111,9 +128,10 @@ ZELK_API int32_t str_cstr(const str_t* s, char* out, int32_t* size);
 /* As str_cstr with the size by value (STR_ASCII, or STR_UTF8); returns `out`. */
 ZELK_API char* str_cstrn(const str_t* s, char* out, int32_t size);
 ZELK_API char* str_utf8_cstrn(const str_t* s, char* out, int32_t size);
-/* A new block holding the text in the given encoding, terminated; the caller
- * frees it with memory_free. Null for a null pointer, a null string, an invalid
- * encoding or exhausted memory. */
+/* A new block holding the text in the given encoding, terminated, of exactly
+ * the size str_get reports; the caller frees it with memory_free. A null-state
+ * string gives an empty text. Null for a null pointer, an invalid encoding or
+ * exhausted memory. */
 ZELK_API void* str_alloc(const str_t* s, int32_t encoding);
 ZELK_API char* str_cstr_alloc(const str_t* s);     /* STR_ASCII             */
 ZELK_API char* str_utf8_alloc(const str_t* s);     /* STR_UTF8              */
@@ -121,8 +139,11 @@ ZELK_API uint16_t* str_utf16_alloc(const str_t* s);   /* with a byte-order mark 
 ZELK_API uint16_t* str_utf16le_alloc(const str_t* s);
 ZELK_API uint16_t* str_utf16be_alloc(const str_t* s);
 /* A new block holding the text as zero-terminated platform wide characters
- * (UTF-16 in machine order, no mark); ill-formed UTF-8 becomes U+FFFD. Null on
- * failure. The caller frees it with memory_free. */
+ * (UTF-16 in machine order, no mark), converted as the system's UTF-8
+ * converter does: each maximal ill-formed subpart (overlong forms, encoded
+ * surrogates and cut sequences included) becomes one U+FFFD. A null-state
+ * string gives an empty text. Null for a null pointer or exhausted memory.
+ * The caller frees it with memory_free. */
 ZELK_API uint16_t* str_wchar_alloc(const str_t* s);
 
 /* ---- Sizes and queries --------------------------------------------------- */

@@ -10,9 +10,16 @@
 //
 // Services:
 //   port_text.h      code-page conversion (MultiByteToWideChar / WideCharToMultiByte)
+//   port_files.h     paths in drive form <-> native paths; the wide runtime file calls
+//                    (_wfopen, _wstat64i32, _waccess, _wmkdir, _wrmdir, _wunlink,
+//                    _wchdir, _wgetcwd) and GetFileAttributesW
+//   port_cmdline.h   GetCommandLineW, CommandLineToArgvW, the quoting of command
+//                    lines, the executable suffix of the platform
 //
 // Every tunable default of the POSIX backend is read from an environment variable
 // named ZELK_PORT_*, listed in docs/platform.md.
 #pragma once
 
+#include "platform/port_cmdline.h"
+#include "platform/port_files.h"
 #include "platform/port_text.h"

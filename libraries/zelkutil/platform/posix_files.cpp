@@ -1,0 +1,486 @@
+// posix_files.cpp - POSIX backend of port_files.h: paths in drive form and the
+// wide-character file calls on the native file system.
+//
+// Map of this file:
+//   1. UTF-16 <-> UTF-8
+//   2. The drive table (ZELK_PORT_DRIVES) and the mapping both ways
+//   3. The wide runtime calls
+//   4. The attribute query
+#include "platform/port_files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// <sys/stat.h> spells the time fields of its own record as macros; this file
+// reads the native fields by their full names (st_atim.tv_sec, ...) and writes the
+// Windows record's fields by theirs.
+#undef st_atime
+#undef st_mtime
+#undef st_ctime
+
+namespace zelk::port {
+namespace {
+
+// ---------------------------------------------------------------------------
+// 1. UTF-16 <-> UTF-8
+// ---------------------------------------------------------------------------
+
+void appendUtf16(std::u16string& out, uint32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 2. The drive table and the mapping
+// ---------------------------------------------------------------------------
+
+constexpr int kDriveC = 'C' - 'A';
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+int driveIndex(char letter) { return (letter & ~0x20) - 'A'; }
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The native directory of each drive letter, without a trailing "/" (so the root
+// is ""). Drive C is always the root.
+struct DriveTable {
+  std::optional<std::string> dir[26];
+
+  DriveTable() {
+    dir[kDriveC] = std::string();
+    const char* value = std::getenv(kDrivesVariable);
+    std::string_view rest = value ? value : "";
+    while (!rest.empty()) {
+      const size_t end = rest.find(';');
+      std::string_view entry = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      if (entry.size() < 3 || !isAsciiLetter(entry[0]) || entry[1] != '=' || entry[2] != '/')
+        continue;
+      const int drive = driveIndex(entry[0]);
+      if (drive == kDriveC) continue;
+      std::string_view d = entry.substr(2);
+      while (!d.empty() && d.back() == '/') d.remove_suffix(1);
+      dir[drive] = std::string(d);
+    }
+  }
+
+  // The drive holding the absolute native path `native` and the length of the
+  // matched directory: the longest mapped directory (as written or resolved) that
+  // holds it component-wise, else C with length 0.
+  int driveOf(std::string_view native, size_t& matched) const {
+    int best = kDriveC;
+    matched = 0;
+    for (int drive = 0; drive < 26; ++drive) {
+      if (drive == kDriveC || !dir[drive]) continue;
+      consider(drive, *dir[drive], native, best, matched);
+      if (char* resolved = realpath(dir[drive]->empty() ? "/" : dir[drive]->c_str(), nullptr)) {
+        std::string_view r = resolved;
+        if (r == "/") r = "";
+        consider(drive, r, native, best, matched);
+        std::free(resolved);
+      }
+    }
+    return best;
+  }
+
+  // The drive of the working directory, or -1 when it cannot be read.
+  int cwdDrive() const {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return -1;
+    size_t matched = 0;
+    const int drive = driveOf(cwd, matched);
+    std::free(cwd);
+    return drive;
+  }
+
+ private:
+  static void consider(int drive, std::string_view d, std::string_view native, int& best,
+                       size_t& matched) {
+    const bool holds = native.substr(0, d.size()) == d &&
+                       (native.size() == d.size() || native[d.size()] == '/');
+    if (holds && d.size() > matched) {
+      best = drive;
+      matched = d.size();
+    }
+  }
+};
+
+// Maps a path in drive form onto the native file system. `drive`, when given,
+// receives the drive the path lies on (for st_dev). Errno ENOENT when the path
+// names nothing.
+bool mapPath(const char16_t* path, std::string& native, int* drive) {
+  native.clear();
+  try {
+    std::string s;
+    if (!pathToUtf8(path, s) || s.empty() || (s.size() >= 2 && isSeparator(s[0]) && isSeparator(s[1]))) {
+      errno = ENOENT;
+      return false;
+    }
+    const DriveTable table;
+    std::string out;
+    int on = kDriveC;
+    if (s.size() >= 2 && isAsciiLetter(s[0]) && s[1] == ':') {
+      on = driveIndex(s[0]);
+      if (!table.dir[on]) {
+        errno = ENOENT;
+        return false;
+      }
+      const std::string& root = *table.dir[on];
+      const std::string_view rest = std::string_view(s).substr(2);
+      if (!rest.empty() && isSeparator(rest[0]))
+        out.append(root).append(rest);
+      else if (table.cwdDrive() == on)
+        out = rest.empty() ? std::string(".") : std::string(rest);
+      else
+        out.append(root).append("/").append(rest);
+    } else {
+      if (!isSeparator(s[0]) && drive) on = table.cwdDrive();
+      out = std::move(s);
+    }
+    for (char& c : out)
+      if (c == '\\') c = '/';
+    native = std::move(out);
+    if (drive) *drive = on;
+    return true;
+  } catch (const std::bad_alloc&) {
+    native.clear();
+    errno = ENOMEM;
+    return false;
+  }
+}
+
+bool mayAccess(const std::string& native, int mode) {
+  return faccessat(AT_FDCWD, native.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// 3. The wide runtime calls
+// ---------------------------------------------------------------------------
+
+// The fopen mode for a mode in the runtime's notation, or nothing (EINVAL).
+std::optional<std::string> nativeMode(const char16_t* mode) {
+  const char16_t* m = mode;
+  while (*m == u' ') ++m;
+  if (*m != u'r' && *m != u'w' && *m != u'a') return std::nullopt;
+  const char16_t base = *m++;
+  bool plus = false, exclusive = false;
+  int translation = 0, commit = 0, caching = 0, shortLived = 0, temporary = 0, noInherit = 0;
+  auto once = [](int& seen) { return seen++ == 0; };
+  for (; *m && *m != u','; ++m) {
+    bool ok = true;
+    switch (*m) {
+      case u'+': ok = !plus; plus = true; break;
+      case u'b': case u't': ok = once(translation); break;
+      case u'c': case u'n': ok = once(commit); break;
+      case u'S': case u'R': ok = once(caching); break;
+      case u'T': ok = once(shortLived); break;
+      case u'D': ok = once(temporary); break;
+      case u'N': ok = once(noInherit); break;
+      case u'x': ok = base == u'w' && !exclusive; exclusive = true; break;
+      case u' ': break;
+      default: ok = false;
+    }
+    if (!ok) return std::nullopt;
+  }
+  if (*m == u',') {
+    auto skipBlanks = [&m] { while (*m == u' ') ++m; };
+    auto take = [&m](std::u16string_view word) {
+      for (char16_t w : word) {
+        char16_t c = *m;
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
+        if (c != w) return false;
+        ++m;
+      }
+      return true;
+    };
+    ++m;
+    skipBlanks();
+    if (!take(u"CCS")) return std::nullopt;
+    skipBlanks();
+    if (*m++ != u'=') return std::nullopt;
+    skipBlanks();
+    const char16_t* encoding = m;
+    if (!take(u"UTF-8") && !(m = encoding, take(u"UTF-16LE")) && !(m = encoding, take(u"UNICODE")))
+      return std::nullopt;
+    skipBlanks();
+    if (*m) return std::nullopt;
+  }
+  std::string native(1, static_cast<char>(base));
+  if (plus) native += '+';
+  if (exclusive) native += 'x';
+  native += 'e';  // close-on-exec
+  return native;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Public functions, in the order of port_files.h
+// ---------------------------------------------------------------------------
+
+bool pathToUtf8(const char16_t* text, std::string& out) {
+  out.clear();
+  if (!text) return false;
+  try {
+    for (const char16_t* p = text; *p; ++p) {
+      uint32_t cp = *p;
+      if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
+        ++p;
+      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        out.clear();
+        return false;
+      }
+      appendUtf8(out, cp);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+}
+
+std::u16string pathFromUtf8(std::string_view text) {
+  std::u16string out;
+  try {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b < 0x80) {
+        out.push_back(b);
+        ++i;
+        continue;
+      }
+      // Length, first bits and the allowed range of the second byte (Unicode's
+      // table of well-formed sequences: no overlongs, surrogates or > U+10FFFF).
+      int need;
+      uint32_t cp;
+      unsigned lo = 0x80, hi = 0xBF;
+      if (b >= 0xC2 && b <= 0xDF) {
+        need = 1, cp = b & 0x1F;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2, cp = b & 0x0F;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3, cp = b & 0x07;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+      } else {
+        out.push_back(0xFFFD);
+        ++i;
+        continue;
+      }
+      size_t j = i + 1;
+      int got = 0;
+      for (; got < need && j < n; ++got, ++j) {
+        const auto c = static_cast<unsigned char>(text[j]);
+        if (c < lo || c > hi) break;
+        cp = (cp << 6) | (c & 0x3F);
+        lo = 0x80, hi = 0xBF;
+      }
+      appendUtf16(out, got == need ? cp : 0xFFFD);  // else: the maximal subpart i..j
+      i = j;
+    }
+    return out;
+  } catch (const std::bad_alloc&) {
+    return std::u16string();
+  }
+}
+
+bool nativePath(const char16_t* path, std::string& native) {
+  return mapPath(path, native, nullptr);
+}
+
+std::u16string driveFormPath(std::string_view native) {
+  if (native.empty()) return std::u16string();
+  try {
+    std::string out;
+    if (native[0] != '/') {
+      out = native;
+    } else {
+      size_t matched = 0;
+      const int drive = DriveTable().driveOf(native, matched);
+      out = std::string(1, static_cast<char>('A' + drive)) + ":";
+      const std::string_view rest = native.substr(matched);
+      out.append(rest.empty() ? std::string_view("/") : rest);
+    }
+    for (char& c : out)
+      if (c == '/') c = '\\';
+    return pathFromUtf8(out);
+  } catch (const std::bad_alloc&) {
+    return std::u16string();
+  }
+}
+
+FILE* wfopen(const char16_t* path, const char16_t* mode) {
+  if (!path || !mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::optional<std::string> m;
+  try {
+    m = nativeMode(mode);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  if (!m) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string native;
+  if (!nativePath(path, native)) return nullptr;
+  FILE* f = std::fopen(native.c_str(), m->c_str());
+  if (!f) {
+    if (errno == EISDIR) errno = EACCES;
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    errno = EACCES;
+    return nullptr;
+  }
+  return f;
+}
+
+int wstat64i32(const char16_t* path, Stat64i32* record) {
+  if (!record) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::memset(record, 0, sizeof *record);
+  std::string native;
+  int drive = kDriveC;
+  struct stat st;
+  if (!mapPath(path, native, &drive) || stat(native.c_str(), &st) != 0) return -1;
+
+  const bool dir = S_ISDIR(st.st_mode);
+  uint16_t mode = dir                      ? kStatModeDirectory | kStatModeExecute
+                  : S_ISREG(st.st_mode)    ? kStatModeRegular
+                  : S_ISCHR(st.st_mode)    ? kStatModeCharDevice
+                  : S_ISFIFO(st.st_mode)   ? kStatModePipe
+                                           : 0;
+  if (mayAccess(native, R_OK)) mode |= kStatModeRead;
+  if (mayAccess(native, W_OK)) mode |= kStatModeWrite;
+  if (!dir && mayAccess(native, X_OK)) mode |= kStatModeExecute;
+  const uint16_t owner = mode & 0x01C0;
+  mode |= static_cast<uint16_t>((owner >> 3) | (owner >> 6));
+
+  record->st_dev = record->st_rdev = drive < 0 ? 0 : static_cast<uint32_t>(drive);
+  record->st_mode = mode;
+  record->st_nlink = static_cast<int16_t>(st.st_nlink > SHRT_MAX ? SHRT_MAX : st.st_nlink);
+  record->st_size = dir ? 0 : st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+  record->st_atime = st.st_atim.tv_sec;
+  record->st_mtime = st.st_mtim.tv_sec;
+  record->st_ctime = st.st_ctim.tv_sec;
+  return 0;
+}
+
+int waccess(const char16_t* path, int mode) {
+  if (mode != 0 && mode != 2 && mode != 4 && mode != 6) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::string native;
+  if (!nativePath(path, native)) return -1;
+  const int m = mode == 0 ? F_OK : (mode & 2 ? W_OK : 0) | (mode & 4 ? R_OK : 0);
+  return mayAccess(native, m) ? 0 : -1;
+}
+
+int wmkdir(const char16_t* path) {
+  std::string native;
+  return nativePath(path, native) && mkdir(native.c_str(), 0777) == 0 ? 0 : -1;
+}
+
+int wrmdir(const char16_t* path) {
+  std::string native;
+  return nativePath(path, native) && rmdir(native.c_str()) == 0 ? 0 : -1;
+}
+
+int wunlink(const char16_t* path) {
+  std::string native;
+  if (!nativePath(path, native)) return -1;
+  if (unlink(native.c_str()) == 0) return 0;
+  if (errno == EISDIR) errno = EACCES;
+  return -1;
+}
+
+int wchdir(const char16_t* path) {
+  std::string native;
+  return nativePath(path, native) && chdir(native.c_str()) == 0 ? 0 : -1;
+}
+
+char16_t* wgetcwd(char16_t* buffer, int maxChars) {
+  if (buffer && maxChars <= 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return nullptr;
+  const std::u16string text = driveFormPath(cwd);
+  std::free(cwd);
+  if (text.empty()) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const size_t need = text.size() + 1;
+  if (!buffer) {
+    const size_t chars = need > static_cast<size_t>(maxChars > 0 ? maxChars : 0) ? need : maxChars;
+    buffer = static_cast<char16_t*>(std::calloc(chars, sizeof(char16_t)));
+    if (!buffer) {
+      errno = ENOMEM;
+      return nullptr;
+    }
+  } else if (need > static_cast<size_t>(maxChars)) {
+    errno = ERANGE;
+    return nullptr;
+  }
+  std::memcpy(buffer, text.c_str(), need * sizeof(char16_t));
+  return buffer;
+}
+
+// ---------------------------------------------------------------------------
+// 4. The attribute query
+// ---------------------------------------------------------------------------
+
+uint32_t getFileAttributesW(const char16_t* path) {
+  std::string native;
+  struct stat st;
+  if (!nativePath(path, native) || stat(native.c_str(), &st) != 0) return kInvalidFileAttributes;
+  if (S_ISDIR(st.st_mode)) return kFileAttributeDirectory;
+  return mayAccess(native, W_OK) ? kFileAttributeNormal : kFileAttributeReadonly;
+}
+
+}  // namespace zelk::port

@@ -1,0 +1,616 @@
+// encoding.cpp - the six text encodings: one codec per encoding, one table that
+// describes them, one conversion loop and one size walk, and the length functions.
+//
+// Map of this file:
+//   1. Lead bytes and byte order      private_str_utf8_seq_len, private_str_native_utf16
+//   2. Unit access                    byte-order helpers shared by the codecs
+//   3. Codecs                         AsciiCodec .. Utf32Codec: decode, encode, width, length
+//   4. The loops                      measureLoop (size walk), convertLoop (data walk)
+//   5. The table                      kCodecs: one record per encoding, each holding the
+//                                     loops instantiated for every target encoding
+//   6. Exported functions             str_encoding_requires_bytes, str_encode, str_*_len
+//
+// A conversion costs two walks of the source, one for the size and one for the data.
+// Each loop is a template over a (source codec, target codec) pair, so the codecs'
+// per-character work is inlined; the table picks the instantiation. Both loops carry
+// the same ASCII fast path: eight units in 0x01..0x7F at a time; the size walk from
+// UTF-16 also takes four units of the Basic Multilingual Plane at a time. Both give
+// exactly what the per-character path gives. Nothing here allocates.
+#include "str/str_private.h"
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+using Byte = unsigned char;
+
+// ---- 1. Lead bytes -----------------------------------------------------------
+
+// Sequence length announced by each lead byte (see private_str_utf8_seq_len).
+constexpr int8_t seqLenOf(unsigned b) {
+  if ((b & 0xFC) == 0xFC) return 6;
+  if ((b & 0xF8) == 0xF8) return 5;
+  if ((b & 0xF0) == 0xF0) return 4;
+  if ((b & 0xE0) == 0xE0) return 3;
+  if ((b & 0xC0) == 0xC0) return 2;
+  return 1;
+}
+
+struct SeqLenTable {
+  int8_t len[256];
+  constexpr SeqLenTable() : len() {
+    for (unsigned b = 0; b < 256; ++b) len[b] = seqLenOf(b);
+  }
+};
+constexpr SeqLenTable kSeqLen;
+
+constexpr char32_t kQuestion = 0x3F;  // "?": what a character the target lacks becomes
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+
+// ---- 2. Unit access ------------------------------------------------------------
+
+inline uint16_t load16be(const Byte* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint16_t load16le(const Byte* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline void store16be(Byte* p, uint32_t u) { p[0] = static_cast<Byte>(u >> 8); p[1] = static_cast<Byte>(u); }
+inline void store16le(Byte* p, uint32_t u) { p[0] = static_cast<Byte>(u); p[1] = static_cast<Byte>(u >> 8); }
+inline uint32_t load32(const Byte* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+inline void store32(Byte* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// True when the eight bytes at p are all in 0x01..0x7F (no high bit, no zero).
+inline bool asciiBytes8(const Byte* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+  // With no high bit set, w - kOnes sets a high bit exactly where some byte is zero.
+  return ((w | (w - kOnes)) & kHigh) == 0;
+}
+
+// True when the eight 16-bit units at p (either byte order: a unit in 0x01..0x7F has
+// one zero byte and one byte in 0x01..0x7F) are all in 0x01..0x7F.
+template <bool BigEndian>
+inline bool asciiUnits8(const Byte* p) {
+  uint32_t bad = 0;
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t u = BigEndian ? load16be(p + 2 * i) : load16le(p + 2 * i);
+    bad |= static_cast<uint32_t>(u - 1 >= 0x7F);
+  }
+  return bad == 0;
+}
+
+// Four 16-bit units at p with none zero and none a surrogate: stores the bytes
+// their UTF-8 form takes and returns true. Lane-parallel on one 64-bit word.
+template <bool BigEndian>
+inline bool bmpUnits4(const Byte* p, uint32_t& utf8Bytes) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if (BigEndian == kLittleEndian) x = (x & 0x00FF00FF00FF00FFull) << 8 | (x >> 8 & 0x00FF00FF00FF00FFull);
+  constexpr uint64_t kHigh = 0x8000800080008000ull, kLow = 0x7FFF7FFF7FFF7FFFull;
+  // The top bit of each lane tells whether the lane is non-zero.
+  auto nonZero = [](uint64_t v) { return (((v & kLow) + kLow) | v) & kHigh; };
+  auto lanes = [](uint64_t v) { return static_cast<uint32_t>(((v >> 15) * 0x0001000100010001ull) >> 48); };
+  const uint64_t top5 = x & 0xF800F800F800F800ull;
+  if ((nonZero(x) & nonZero(top5 ^ 0xD800D800D800D800ull)) != kHigh) return false;
+  utf8Bytes = 4 + lanes(nonZero(x & 0xFF80FF80FF80FF80ull)) + lanes(nonZero(top5));
+  return true;
+}
+
+// ---- 3. Codecs -------------------------------------------------------------------
+//
+// Each codec is a type with:
+//   kId, kUnit, kTerm          identifier, unit size, terminator size (bytes)
+//   decode(p, r, cp, state)    bytes consumed (0 = cannot decode) for one character
+//                              read from the r > 0 bytes at p
+//   encode(c, p, r, state)     bytes written (0 = no room or not encodable)
+//   width(c)                   bytes that encode would write for c
+//   length(text, limit)        bytes (UTF-32: units) before the terminator, reading at
+//                              most `limit` bytes
+//   kAsciiIn / asciiIn8(p)     source side of the fast path: eight units in 0x01..0x7F
+//   kAsciiOut / putAscii(p,b)  target side: write one unit holding the ASCII byte b
+// The state word starts at 0 for every conversion; only STR_UTF16 uses it.
+
+struct AsciiCodec {
+  static constexpr int32_t kId = STR_ASCII, kUnit = 1, kTerm = 1;
+  // A byte of 0x80 or more is taken as a signed byte: 0xFFFFFF80..0xFFFFFFFF, a value
+  // no target but UTF-32 can represent, so it comes out as "?".
+  static int32_t decode(const Byte* p, int32_t, char32_t& cp, uint32_t&) {
+    cp = static_cast<char32_t>(static_cast<int32_t>(static_cast<signed char>(p[0])));
+    return 1;
+  }
+  static int32_t encode(char32_t c, Byte* p, int32_t r, uint32_t&) {
+    if (r < 1) return 0;
+    p[0] = c < 0x80 ? static_cast<Byte>(c) : static_cast<Byte>(kQuestion);
+    return 1;
+  }
+  static int32_t width(char32_t) { return 1; }
+  static int32_t length(const Byte* t, int32_t limit) {
+    return static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(t), static_cast<size_t>(limit)));
+  }
+  static constexpr bool kAsciiIn = true, kAsciiOut = true;
+  static bool asciiIn8(const Byte* p) { return asciiBytes8(p); }
+  static bool asciiIn1(const Byte* p) { return p[0] - 1u < 0x7Fu; }
+  static Byte asciiAt(const Byte* p, int i) { return p[i]; }
+  static void putAscii(Byte* p, Byte b) { p[0] = b; }
+};
+
+struct Utf8Codec {
+  static constexpr int32_t kId = STR_UTF8, kUnit = 1, kTerm = 1;
+  // Lenient by design: continuation bytes are not checked, overlong forms decode to
+  // their value, a stray continuation byte decodes to itself, and a five- or six-byte
+  // lead decodes to a value above 0x10FFFF without its tail being read. A zero byte
+  // among the bytes a lead announces ends the text there: the cut sequence reads as
+  // "?" and the zero decodes next, so no walk runs past a terminator into stale bytes.
+  static int32_t decode(const Byte* p, int32_t r, char32_t& cp, uint32_t&) {
+    // Well-formed continuation bytes take the short road; for them the lenient rule
+    // gives the standard value.
+    const uint32_t b0 = p[0];
+    if (b0 < 0x80) { cp = b0; return 1; }
+    if (b0 < 0xE0) {
+      if (b0 < 0xC0) { cp = b0; return 1; }  // stray continuation byte
+      if (r >= 2 && isCont(p[1])) { cp = (b0 & 0x1F) << 6 | (p[1] & 0x3F); return 2; }
+    } else if (b0 < 0xF0) {
+      if (r >= 3 && isCont(p[1]) && isCont(p[2])) {
+        cp = (b0 & 0x0F) << 12 | uint32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        return 3;
+      }
+    } else if (b0 < 0xF8) {
+      if (r >= 4 && isCont(p[1]) && isCont(p[2]) && isCont(p[3])) {
+        cp = (b0 & 0x07) << 18 | uint32_t(p[1] & 0x3F) << 12 | uint32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        return 4;
+      }
+    }
+    return decodeLoose(p, r, cp);
+  }
+  static bool isCont(Byte b) { return (b & 0xC0) == 0x80; }
+  // The full rule, for everything else.
+  [[gnu::noinline]] static int32_t decodeLoose(const Byte* p, int32_t r, char32_t& cp) {
+    const uint32_t b0 = p[0];
+    const int32_t n = kSeqLen.len[b0];
+    const int32_t avail = n < r ? n : r;
+    for (int32_t k = 1; k < avail; ++k) {
+      if (p[k] == 0) { cp = kQuestion; return k; }
+    }
+    if (r < n) return 0;  // cut off by the source length
+    uint32_t v;
+    switch (n) {
+      case 2: v = (b0 << 6) + p[1] - 0x3080u; break;
+      case 3: v = (b0 << 12) + (uint32_t{p[1]} << 6) + p[2] - 0xE2080u; break;
+      case 4: v = (b0 << 18) + (uint32_t{p[1]} << 12) + (uint32_t{p[2]} << 6) + p[3] - 0x3C82080u; break;
+      case 5: v = 0u - 0xFA082080u; break;   // 0x05F7DF80
+      default: v = 0u - 0x82082080u; break;  // 0x7DF7DF80
+    }
+    cp = static_cast<int32_t>(v) < 0 ? kQuestion : v;
+    return n;
+  }
+  // A value above 0x10FFFF is no code point: it is written as "?". Values in
+  // 0xD800..0xDFFF are written as three-byte sequences like any other.
+  static int32_t width(char32_t c) {
+    if (c < 0x80) return 1;
+    if (c < 0x800) return 2;
+    if (c < 0x10000) return 3;
+    return c <= kMaxCodePoint ? 4 : 1;
+  }
+  static int32_t encode(char32_t c, Byte* p, int32_t r, uint32_t&) {
+    if (c < 0x80) {
+      if (r < 1) return 0;
+      p[0] = static_cast<Byte>(c);
+      return 1;
+    }
+    if (c < 0x800) {
+      if (r < 2) return 0;
+      p[0] = static_cast<Byte>(0xC0 | (c >> 6));
+      p[1] = static_cast<Byte>(0x80 | (c & 0x3F));
+      return 2;
+    }
+    if (c < 0x10000) {
+      if (r < 3) return 0;
+      p[0] = static_cast<Byte>(0xE0 | (c >> 12));
+      p[1] = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
+      p[2] = static_cast<Byte>(0x80 | (c & 0x3F));
+      return 3;
+    }
+    if (c <= kMaxCodePoint) {
+      if (r < 4) return 0;
+      p[0] = static_cast<Byte>(0xF0 | (c >> 18));
+      p[1] = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
+      p[2] = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
+      p[3] = static_cast<Byte>(0x80 | (c & 0x3F));
+      return 4;
+    }
+    if (r < 1) return 0;
+    p[0] = static_cast<Byte>(kQuestion);
+    return 1;
+  }
+  // The lead-byte walk stops at the first zero byte (a hop never steps over one), so
+  // the length it finds is the offset of the first zero byte.
+  static int32_t length(const Byte* t, int32_t limit) { return AsciiCodec::length(t, limit); }
+  static constexpr bool kAsciiIn = true, kAsciiOut = true;
+  static bool asciiIn8(const Byte* p) { return asciiBytes8(p); }
+  static bool asciiIn1(const Byte* p) { return p[0] - 1u < 0x7Fu; }
+  static Byte asciiAt(const Byte* p, int i) { return p[i]; }
+  static void putAscii(Byte* p, Byte b) { p[0] = b; }
+};
+
+// Bytes of UTF-16 text before the zero unit, reading at most `limit` bytes. Counted
+// exactly: 2 bytes per unit, so a surrogate pair counts 4.
+int32_t utf16Length(const Byte* t, int32_t limit) {
+  int32_t i = 0;
+  while (limit - i >= 2 && (t[i] | t[i + 1]) != 0) i += 2;
+  return i;
+}
+
+template <bool BigEndian>
+struct Utf16OrderCodec {
+  static constexpr int32_t kId = BigEndian ? STR_UTF16BE : STR_UTF16LE, kUnit = 2, kTerm = 2;
+  static uint32_t load(const Byte* p) { return BigEndian ? load16be(p) : load16le(p); }
+  static void store(Byte* p, uint32_t u) { BigEndian ? store16be(p, u) : store16le(p, u); }
+  // Fails on a cut-off unit and on an unpaired surrogate.
+  static int32_t decode(const Byte* p, int32_t r, char32_t& cp, uint32_t&) {
+    if (r < 2) return 0;
+    const uint32_t u = load(p);
+    if ((u & 0xF800) != 0xD800) { cp = u; return 2; }
+    if (u >= 0xDC00 || r < 4) return 0;
+    const uint32_t w = load(p + 2);
+    if ((w & 0xFC00) != 0xDC00) return 0;
+    cp = ((u - 0xD800) << 10) + 0x10000 + (w - 0xDC00);
+    return 4;
+  }
+  // 0 for a surrogate value (which encode refuses), 2 for "?" above 0x10FFFF.
+  static int32_t width(char32_t c) {
+    if (c <= 0xFFFF) return (c & 0xF800) == 0xD800 ? 0 : 2;
+    return c <= kMaxCodePoint ? 4 : 2;
+  }
+  static int32_t encode(char32_t c, Byte* p, int32_t r, uint32_t&) {
+    if (c <= 0xFFFF) {
+      if ((c & 0xF800) == 0xD800 || r < 2) return 0;
+      store(p, c);
+      return 2;
+    }
+    if (c > kMaxCodePoint) {
+      if (r < 2) return 0;
+      store(p, kQuestion);
+      return 2;
+    }
+    if (r < 4) return 0;
+    const uint32_t d = c - 0x10000;
+    store(p, 0xD800 + (d >> 10));
+    store(p + 2, 0xDC00 + (d & 0x3FF));
+    return 4;
+  }
+  static int32_t length(const Byte* t, int32_t limit) { return utf16Length(t, limit); }
+  static constexpr bool kAsciiIn = true, kAsciiOut = true, kBmpIn = true;
+  static bool bmpIn4(const Byte* p, uint32_t& utf8Bytes) { return bmpUnits4<BigEndian>(p, utf8Bytes); }
+  static bool asciiIn8(const Byte* p) { return asciiUnits8<BigEndian>(p); }
+  static bool asciiIn1(const Byte* p) { return load(p) - 1u < 0x7Fu; }
+  static Byte asciiAt(const Byte* p, int i) { return p[2 * i + (BigEndian ? 1 : 0)]; }
+  static void putAscii(Byte* p, Byte b) { store(p, b); }
+};
+using Utf16BECodec = Utf16OrderCodec<true>;
+using Utf16LECodec = Utf16OrderCodec<false>;
+using Utf16NativeCodec = std::conditional_t<kLittleEndian, Utf16LECodec, Utf16BECodec>;
+
+// UTF-16 with a byte-order mark. Reading: the first call takes FE FF (big-endian) or
+// FF FE (little-endian) and consumes it with the first character; without a mark the
+// machine's order applies. Writing: the first call puts the mark 0xFEFF in machine
+// order in front of the first character. The state holds the order once known.
+struct Utf16Codec {
+  static constexpr int32_t kId = STR_UTF16, kUnit = 2, kTerm = 2;
+  static int32_t decode(const Byte* p, int32_t r, char32_t& cp, uint32_t& state) {
+    int32_t mark = 0;
+    if (state == 0) {
+      if (r < 2) return 0;
+      if (p[0] == 0xFE && p[1] == 0xFF) {
+        state = STR_UTF16BE;
+        mark = 2;
+      } else if (p[0] == 0xFF && p[1] == 0xFE) {
+        state = STR_UTF16LE;
+        mark = 2;
+      } else {
+        state = static_cast<uint32_t>(private_str_native_utf16());
+      }
+      // A mark with nothing after it is an empty text, not a cut-off unit.
+      if (mark == r) { cp = 0; return mark; }
+    }
+    const int32_t used = state == STR_UTF16BE ? Utf16BECodec::decode(p + mark, r - mark, cp, state)
+                                              : Utf16LECodec::decode(p + mark, r - mark, cp, state);
+    return used == 0 ? 0 : used + mark;
+  }
+  static int32_t width(char32_t c) { return Utf16NativeCodec::width(c); }
+  static int32_t encode(char32_t c, Byte* p, int32_t r, uint32_t& state) {
+    if (state != 0) return Utf16NativeCodec::encode(c, p, r, state);
+    if (r < 4) return 0;
+    Utf16NativeCodec::store(p, 0xFEFF);
+    state = 1;
+    const int32_t put = Utf16NativeCodec::encode(c, p + 2, r - 2, state);
+    return put == 0 ? 0 : put + 2;
+  }
+  // A leading mark is not counted.
+  static int32_t length(const Byte* t, int32_t limit) {
+    const int32_t mark = limit >= 2 && ((t[0] == 0xFE && t[1] == 0xFF) || (t[0] == 0xFF && t[1] == 0xFE)) ? 2 : 0;
+    return utf16Length(t + mark, limit - mark);
+  }
+  // Only the target side is fast, once the mark is out; a source with a mark is
+  // always measured through its plain byte order (see str_encoding_requires_bytes).
+  static constexpr bool kAsciiIn = false, kAsciiOut = true;
+  static bool asciiIn8(const Byte*) { return false; }
+  static bool asciiIn1(const Byte*) { return false; }
+  static Byte asciiAt(const Byte*, int) { return 0; }
+  static void putAscii(Byte* p, Byte b) { Utf16NativeCodec::putAscii(p, b); }
+};
+
+// One 32-bit unit per code point in machine order, not checked: every value passes.
+struct Utf32Codec {
+  static constexpr int32_t kId = STR_UTF32, kUnit = 4, kTerm = 4;
+  static int32_t decode(const Byte* p, int32_t r, char32_t& cp, uint32_t&) {
+    if (r < 4) return 0;
+    cp = load32(p);
+    return 4;
+  }
+  static int32_t width(char32_t) { return 4; }
+  static int32_t encode(char32_t c, Byte* p, int32_t r, uint32_t&) {
+    if (r < 4) return 0;
+    store32(p, c);
+    return 4;
+  }
+  // Units (not bytes) before the zero unit.
+  static int32_t length(const Byte* t, int32_t limit) {
+    int32_t i = 0;
+    while (limit - i >= 4 && load32(t + i) != 0) i += 4;
+    return i / 4;
+  }
+  static constexpr bool kAsciiIn = false, kAsciiOut = true;
+  static bool asciiIn8(const Byte*) { return false; }
+  static bool asciiIn1(const Byte*) { return false; }
+  static Byte asciiAt(const Byte*, int) { return 0; }
+  static void putAscii(Byte* p, Byte b) { store32(p, b); }
+};
+
+// ---- 4. The loops ----------------------------------------------------------------
+
+constexpr int kBlock = 8;  // units per fast-path step
+
+// Whether the fast path is open at this point: the source codec can scan, the target
+// codec can write plain units (STR_UTF16 only once its mark is out).
+template <class From, class To>
+inline bool fastOpen(uint32_t encState) {
+  if constexpr (!From::kAsciiIn) return false;
+  if constexpr (To::kId == STR_UTF16) return encState != 0;
+  return true;
+}
+
+// Size walk: the target's terminator, plus the width of every character up to and
+// including the first zero code point (so a source that includes its own terminator
+// gets the width of one more character as slack). 0 when the source cannot be
+// decoded or the size does not fit 32 bits.
+template <class From, class To>
+int32_t measureLoop(const Byte* src, int32_t len) {
+  if constexpr (To::kId == STR_ASCII) {
+    // One output byte never needs more than one source unit, so the source's own
+    // length (read no further than `len`) bounds the output.
+    const int64_t units = From::kId == STR_UTF32 ? len : From::length(src, len);
+    const int64_t need = (units + 1) * From::kUnit;
+    return need > INT32_MAX ? 0 : static_cast<int32_t>(need);
+  } else {
+    int64_t count = To::kTerm;
+    uint32_t decState = 0;
+    int32_t i = 0;
+    bool reachedZero = false;
+    while (i < len) {
+      if constexpr (From::kAsciiIn) {
+        if (len - i >= From::kUnit && From::asciiIn1(src + i)) {
+          const bool block = len - i >= kBlock * From::kUnit && From::asciiIn8(src + i);
+          i += (block ? kBlock : 1) * From::kUnit;
+          count += (block ? kBlock : 1) * To::width(0x41);
+          continue;
+        }
+      }
+      if constexpr (requires { From::kBmpIn; }) {
+        // UTF-16 source: four units of the Basic Multilingual Plane at a time.
+        uint32_t utf8Bytes;
+        if (len - i >= 8 && From::bmpIn4(src + i, utf8Bytes)) {
+          i += 8;
+          count += To::kId == STR_UTF8 ? utf8Bytes : 4 * To::width(0x41);
+          continue;
+        }
+      }
+      char32_t cp;
+      const int32_t used = From::decode(src + i, len - i, cp, decState);
+      if (used == 0) return 0;
+      i += used;
+      count += To::width(cp);
+      if (cp == 0) {
+        reachedZero = true;
+        break;
+      }
+    }
+    // A source that includes its terminator leaves room for the mark through the
+    // width of the zero code point; without it the mark is counted here, so that
+    // the output always has room for mark, text and terminator.
+    if (To::kId == STR_UTF16 && !reachedZero && count > To::kTerm) count += 2;
+    return count > INT32_MAX ? 0 : static_cast<int32_t>(count);
+  }
+}
+
+// Data walk: decodes and encodes character by character until the source ends, a
+// zero code point is read or the output is full; then terminates the output if the
+// terminator fits. Returns 1, or 0 when the source cannot be decoded, a character
+// cannot be encoded or the output fills up before the source ends; a failed walk
+// leaves its partial, unterminated output in place.
+template <class From, class To>
+int32_t convertLoop(const Byte* src, int32_t len, Byte* dst, int32_t size) {
+  uint32_t decState = 0, encState = 0;
+  int32_t i = 0, o = 0;
+  char32_t last = 1;
+  while (i < len && o < size) {
+    if (fastOpen<From, To>(encState) && len - i >= From::kUnit && From::asciiIn1(src + i)) {
+      if (len - i >= kBlock * From::kUnit && size - o >= kBlock * To::kUnit && From::asciiIn8(src + i)) {
+        for (int k = 0; k < kBlock; ++k) To::putAscii(dst + o + k * To::kUnit, From::asciiAt(src + i, k));
+        i += kBlock * From::kUnit;
+        o += kBlock * To::kUnit;
+        continue;
+      }
+      if (size - o < To::kUnit) return 0;
+      To::putAscii(dst + o, From::asciiAt(src + i, 0));
+      i += From::kUnit;
+      o += To::kUnit;
+      continue;
+    }
+    const int32_t used = From::decode(src + i, len - i, last, decState);
+    if (used == 0) return 0;
+    i += used;
+    if (last == 0) break;
+    const int32_t put = To::encode(last, dst + o, size - o, encState);
+    if (put == 0) return 0;
+    o += put;
+  }
+  if (i < len && last != 0) return 0;  // the output filled up first
+  if (size - o >= To::kTerm) std::memset(dst + o, 0, To::kTerm);
+  return 1;
+}
+
+// ---- 5. The table --------------------------------------------------------------
+
+using MeasureFn = int32_t (*)(const Byte*, int32_t);
+using ConvertFn = int32_t (*)(const Byte*, int32_t, Byte*, int32_t);
+using LengthFn = int32_t (*)(const Byte*, int32_t);
+
+constexpr int kEncodings = 6;
+
+// One record per encoding: identifier, unit and terminator sizes, the length function,
+// and the size walk and data walk from this encoding into each target (none into
+// itself: equal encodings are copied).
+struct CodecRecord {
+  int32_t id;
+  int32_t unitSize;
+  int32_t termSize;
+  LengthFn length;
+  MeasureFn measureTo[kEncodings];
+  ConvertFn convertTo[kEncodings];
+};
+
+template <class... C>
+struct CodecList {
+  template <std::size_t I>
+  using At = std::tuple_element_t<I, std::tuple<C...>>;
+};
+// In identifier order.
+using Codecs = CodecList<AsciiCodec, Utf8Codec, Utf16Codec, Utf16BECodec, Utf16LECodec, Utf32Codec>;
+
+template <class From, class To>
+constexpr MeasureFn measureFn() {
+  if constexpr (std::is_same_v<From, To>) return nullptr;
+  else return &measureLoop<From, To>;
+}
+template <class From, class To>
+constexpr ConvertFn convertFn() {
+  if constexpr (std::is_same_v<From, To>) return nullptr;
+  else return &convertLoop<From, To>;
+}
+
+template <class From, std::size_t... T>
+constexpr CodecRecord makeRecord(std::index_sequence<T...>) {
+  return CodecRecord{From::kId, From::kUnit, From::kTerm, &From::length,
+                     {measureFn<From, Codecs::At<T>>()...},
+                     {convertFn<From, Codecs::At<T>>()...}};
+}
+
+template <std::size_t... F>
+constexpr auto makeTable(std::index_sequence<F...> ids) {
+  return std::array<CodecRecord, kEncodings>{makeRecord<Codecs::At<F>>(ids)...};
+}
+
+constexpr auto kCodecs = makeTable(std::make_index_sequence<kEncodings>{});
+static_assert(kCodecs[STR_ASCII].id == STR_ASCII && kCodecs[STR_UTF8].id == STR_UTF8 &&
+              kCodecs[STR_UTF16].id == STR_UTF16 && kCodecs[STR_UTF16BE].id == STR_UTF16BE &&
+              kCodecs[STR_UTF16LE].id == STR_UTF16LE && kCodecs[STR_UTF32].id == STR_UTF32,
+              "the table is indexed by encoding identifier");
+
+bool validEncoding(int32_t e) { return e >= 0 && e < kEncodings; }
+
+// The arguments every conversion refuses: an encoding outside 0..5, a negative
+// length, a missing buffer behind a non-zero length.
+bool validSource(const void* src, int32_t len, int32_t from, int32_t to) {
+  return validEncoding(from) && validEncoding(to) && len >= 0 && (src != nullptr || len == 0);
+}
+
+std::atomic<int32_t> gNativeUtf16{0};
+
+}  // namespace
+
+// ---- Internal functions --------------------------------------------------------
+
+int32_t private_str_utf8_seq_len(unsigned char lead) { return kSeqLen.len[lead]; }
+
+int32_t private_str_native_utf16() {
+  int32_t order = gNativeUtf16.load(std::memory_order_relaxed);
+  if (order == 0) {
+    const uint16_t probe = 0xFEFF;
+    unsigned char first;
+    std::memcpy(&first, &probe, 1);
+    order = first == 0xFE ? STR_UTF16BE : STR_UTF16LE;
+    gNativeUtf16.store(order, std::memory_order_relaxed);  // always the same value
+  }
+  return order;
+}
+
+// ---- 6. Exported functions -------------------------------------------------------
+
+extern "C" {
+
+ZELK_API int32_t str_encoding_requires_bytes(const void* src, int32_t len, int32_t from, int32_t to) {
+  if (!validSource(src, len, from, to)) return 0;
+  if (from == to) return len == INT32_MAX ? 0 : len + 1;
+  const auto* bytes = static_cast<const Byte*>(src);
+  if (from == STR_UTF16) {
+    // Measured in the order the mark gives, without the mark.
+    if (len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+      return str_encoding_requires_bytes(bytes + 2, len - 2, STR_UTF16BE, to);
+    if (len >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+      return str_encoding_requires_bytes(bytes + 2, len - 2, STR_UTF16LE, to);
+    return str_encoding_requires_bytes(bytes, len, private_str_native_utf16(), to);
+  }
+  return kCodecs[from].measureTo[to](bytes, len);
+}
+
+ZELK_API int32_t str_encode(const void* src, int32_t len, int32_t from, void* dst, int32_t size, int32_t to) {
+  if (!validSource(src, len, from, to) || size < 0 || (dst == nullptr && size > 0)) return 0;
+  auto* out = static_cast<Byte*>(dst);
+  if (from == to) {
+    // Copied as they are: no decoding, no validation.
+    const int32_t n = size < len ? size : len;
+    if (n > 0) std::memmove(out, src, static_cast<size_t>(n));
+    if (size - n >= kCodecs[to].termSize) std::memset(out + n, 0, static_cast<size_t>(kCodecs[to].termSize));
+    return 1;
+  }
+  return kCodecs[from].convertTo[to](static_cast<const Byte*>(src), len, out, size);
+}
+
+ZELK_API int32_t str_utf8_len(const char* text) {
+  return text == nullptr ? 0 : kCodecs[STR_UTF8].length(reinterpret_cast<const Byte*>(text), INT32_MAX);
+}
+
+ZELK_API int32_t str_utf16_len(const void* text) {
+  return text == nullptr ? 0 : kCodecs[STR_UTF16].length(static_cast<const Byte*>(text), INT32_MAX);
+}
+
+ZELK_API int32_t str_utf16le_len(const void* text) {
+  return text == nullptr ? 0 : kCodecs[STR_UTF16LE].length(static_cast<const Byte*>(text), INT32_MAX);
+}
+
+ZELK_API int32_t str_utf16be_len(const void* text) {
+  return text == nullptr ? 0 : kCodecs[STR_UTF16BE].length(static_cast<const Byte*>(text), INT32_MAX);
+}
+
+ZELK_API int32_t str_utf32_len(const void* text) {
+  return text == nullptr ? 0 : kCodecs[STR_UTF32].length(static_cast<const Byte*>(text), INT32_MAX);
+}
+
+}  // extern "C"
