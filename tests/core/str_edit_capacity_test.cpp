@@ -770,3 +770,16 @@ TEST(StrCapacity, TStrPlusAndPlusEquals) {
     EXPECT_EQ(ws->capacity, c.appendedCapacity) << where;
   }
 }
+
+// Every lead byte announces its length by the mask rule; a walk over the lead and
+// five ASCII bytes hops over n - 1 of them, so it counts 7 - n characters.
+TEST(StrCapacity, LeadByteRuleForEveryByte) {
+  for (int b = 1; b < 256; ++b) {
+    const int n = (b & 0xFC) == 0xFC ? 6 : (b & 0xF8) == 0xF8 ? 5 : (b & 0xF0) == 0xF0 ? 4
+                : (b & 0xE0) == 0xE0 ? 3 : (b & 0xC0) == 0xC0 ? 2 : 1;
+    const char text[] = {static_cast<char>(b), 'x', 'x', 'x', 'x', 'x', 0};
+    Raw s(text);
+    EXPECT_EQ(str_utf8_char_count(s), 7 - n) << "lead " << b;
+    EXPECT_EQ(str_len(s), 6) << "lead " << b;
+  }
+}
