@@ -783,3 +783,33 @@ TEST(StrCapacity, LeadByteRuleForEveryByte) {
     EXPECT_EQ(str_len(s), 6) << "lead " << b;
   }
 }
+
+// Longer texts, where a one-byte pattern is replaced eight bytes at a time:
+// every position within an eight-byte block, bytes of 0x80 and more next to the
+// pattern, and patterns whose bytes have the top bit set. The text is what a
+// plain left-to-right replacement gives; the capacity is one above it when text
+// follows the last occurrence (the push of the rest), else exact.
+TEST(StrCapacity, ReplaceInLongTexts) {
+  struct Case { std::string what, with; };
+  const Case cases[] = {{"-", "+"}, {"-", ""}, {"-", "=>"}, {"\xFF", "\x80"}, {"\x80", "-"}, {"ab", "x"}, {"ab", ""}};
+  const std::string pieces[] = {"lorem", "\xC3\xA9", "\x80\xFF", "-", "ab", "a", "\xFF\xFF\xFF", "--", "x"};
+  for (int seed = 0; seed < 60; ++seed) {
+    std::string text;
+    for (int i = 0; i < 10 + seed; ++i) text += pieces[(i * 7 + seed * 3 + i * i) % 9];
+    for (const Case& c : cases) {
+      std::string expected;
+      size_t pos = 0, last = 0;
+      for (size_t at; (at = text.find(c.what, pos)) != std::string::npos; pos = at + c.what.size()) {
+        expected += text.substr(pos, at - pos) + c.with;
+        last = at + c.what.size();
+      }
+      expected += text.substr(pos);
+      const bool restAfter = last < text.size();
+      Raw s(text.c_str()), what(text.empty() ? kNull : c.what.c_str()), with(c.with.c_str());
+      str_replace(s, what, with);
+      const std::string where = show(text.c_str()) + " " + show(c.what.c_str()) + " -> " + show(c.with.c_str());
+      EXPECT_EQ(show(s), show(expected.c_str())) << where;
+      EXPECT_EQ(s->capacity, static_cast<int32_t>(expected.size()) + (restAfter ? 2 : 1)) << where;
+    }
+  }
+}
