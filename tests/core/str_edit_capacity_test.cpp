@@ -813,3 +813,33 @@ TEST(StrCapacity, ReplaceInLongTexts) {
     }
   }
 }
+
+// Searches whose pattern's first byte occurs often before (or instead of) the
+// match, with multi-byte and stray bytes around: the byte offset is that of the
+// first occurrence at or after the character index.
+TEST(StrCapacity, FindTheFirstOccurrenceAmongManyCandidates) {
+  const std::string fillers[] = {"n", "ne", "nee", "needl", "\xC3\xA9", "\x80", "x"};
+  const char* patterns[] = {"needle", "n", "\xC3\xA9n", "\x80\x80", "zz"};
+  for (int seed = 0; seed < 40; ++seed) {
+    std::string text;
+    for (int i = 0; i < 5 + seed; ++i) text += fillers[(i * 5 + seed + i * i) % 7];
+    if (seed % 3 == 0) text += "needle";
+    text += fillers[seed % 7];
+    Raw s(text.c_str());
+    for (const char* pattern : patterns) {
+      for (int32_t from : {0, 3, 17}) {
+        // The byte offset of character `from`, walking by lead byte as the search does.
+        size_t start = 0;
+        int32_t k = 0;
+        for (; k < from && start < text.size(); ++k) {
+          const auto b = static_cast<unsigned char>(text[start]);
+          const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+          start = std::min(start + n, text.size());
+        }
+        const size_t at = k < from ? std::string::npos : text.find(pattern, start);
+        const int32_t expected = at == std::string::npos ? -1 : static_cast<int32_t>(at);
+        EXPECT_EQ(str_utf8_find(s, pattern, from, 1), expected) << show(text.c_str()) << " " << show(pattern) << " from " << from;
+      }
+    }
+  }
+}

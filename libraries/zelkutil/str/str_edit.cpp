@@ -163,6 +163,25 @@ void copy_replacing_byte(const char* p, int32_t n, char c, char w, char* out) {
   for (; i < n; ++i) out[i] = p[i] == c ? w : p[i];
 }
 
+// strstr(text, pattern): the first occurrence, found by the pattern's first byte
+// (strchr) and a comparison of the rest at each candidate, in order, so the first
+// candidate that matches is strstr's answer. After 16 candidates that failed, the
+// search goes on with strstr itself, which keeps the cost linear however often
+// the first byte occurs.
+const char* find_text(const char* text, const char* pattern) {
+  const char first = pattern[0];
+  if (first == '\0') return text;
+  int misses = 0;
+  for (const char* p = std::strchr(text, first); p != nullptr; p = std::strchr(p + 1, first)) {
+    // The text's terminator differs from any pattern byte, so this stops there.
+    int32_t k = 1;
+    while (pattern[k] != '\0' && p[k] == pattern[k]) ++k;
+    if (pattern[k] == '\0') return p;
+    if (++misses == 16) return std::strstr(p + 1, pattern);
+  }
+  return nullptr;
+}
+
 int32_t compare(const char* a, const char* b) {
   if (a == nullptr) return b == nullptr ? 0 : -1;
   if (b == nullptr) return 1;
@@ -291,7 +310,7 @@ ZELK_API int32_t str_utf8_find(const str_t* s, const char* pattern, int32_t from
   if (caseSensitive) {
     const char* start = private_str_char_ptr(s, from);
     if (start == nullptr) return -1;
-    const char* match = std::strstr(start, pattern);
+    const char* match = find_text(start, pattern);
     return match != nullptr ? static_cast<int32_t>(match - s->buf) : -1;
   }
   // Folding touches only ASCII letters, so byte offsets in the folded copies
