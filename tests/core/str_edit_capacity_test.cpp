@@ -16,14 +16,15 @@ namespace {
 constexpr const char* kNull = nullptr;
 
 // Owns one str_t. Text is installed byte for byte (through str_buffer), so that
-// stray and cut-off sequences reach the buffer as written; `room` asks for a
-// larger buffer than the text needs.
+// stray and cut-off sequences reach the buffer as written (capacity length + 1;
+// "" is an empty string of capacity 1); `room` asks for a larger buffer.
 class Raw {
  public:
   explicit Raw(const char* text, int32_t room = 0) : s_(str_init()) {
     if (text != nullptr) {
       const auto n = static_cast<int32_t>(std::strlen(text));
-      std::memcpy(str_buffer(s_, n), text, static_cast<size_t>(n));
+      if (n == 0) str_utf8_set(s_, "");
+      else std::memcpy(str_buffer(s_, n), text, static_cast<size_t>(n));
     }
     if (room > 0) str_buffer(s_, room);
   }
@@ -66,7 +67,7 @@ TEST(StrCapacity, CatGrowsExactlyOrKeepsTheRoom) {
   struct Case { const char* base; int32_t room; const char* other; const char* text; int32_t capacity; int32_t result; };
   const Case cases[] = {
       {kNull, 0, kNull, kNull, 0, 0},
-      {kNull, 0, "", kNull, 0, 0},
+      {kNull, 0, "", "", 1, 0},
       {kNull, 0, "cd", "cd", 3, 2},
       {kNull, 0, "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC", 6, 5},
       {kNull, 0, "\x80x", "\x80x", 3, 2},
@@ -262,8 +263,8 @@ TEST(StrCapacity, ReplaceEndsWithThePushOfTheRest) {
       {"", "-", "++", kNull, 0, 1},
       {"", "-", "\xFF", kNull, 0, 1},
       {"", "\xC3\xA9", "\xE2\x82\xAC", kNull, 0, 1},
-      {"", "", "+", kNull, 0, 1},
-      {"", kNull, "+", kNull, 0, 1},
+      {"", "", "+", "", 1, 1},
+      {"", kNull, "+", "", 1, 1},
       {"", "-a", "\xC3\xA9", kNull, 0, 1},
       {"a-b-c", "-", "+", "a+b+c", 7, 1},
       {"a-b-c", "-", "", "abc", 5, 1},
