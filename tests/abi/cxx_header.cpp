@@ -1,5 +1,6 @@
 // Compiled as strict C++17: every public header must be usable by a C++17 program.
 #include <zelkutil/zelkutil.h>
+#include <zelkutil/TStr.h>
 
 #include <cstdio>
 

@@ -1,0 +1,563 @@
+// TStr.cpp - the string value class: a str_t handle plus a one-slot cache of the
+// text in one encoding. Everything else forwards to the flat str_ functions.
+//
+// Map of this file:
+//   helpers        null stand-in for handle-less strings, adoption, aliasing
+//   construction   constructors, destructor, assignment
+//   operators      comparison, concatenation, conversions
+//   views          asEncoding and the members built on it
+//   members        queries, editing, pieces, search, placeholders, numbers,
+//                  setting and reading out
+//   free functions operator== / != with text first, hash
+//
+// TStr::null is defined in static_state.cpp, which fixes the order of all static
+// state of the library.
+#include <zelkutil/TStr.h>
+
+#include <zelkutil/flat/memory.h>
+#include <zelkutil/flat/str.h>
+#include <zelkutil/flat/str_edit.h>
+#include <zelkutil/flat/str_format.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// A string without handle reads as this null-state record, so every read-only
+// member treats it exactly as a null string. The flat functions only read it.
+const str_t kNullStr = {nullptr, 0};
+
+// The view block: the encoding identifier, then the text, then this many zero
+// bytes that no conversion writes, so that the text ends in a full zero unit
+// of any encoding (up to 4 bytes) whatever the conversion did.
+constexpr int32_t kViewId = 4;
+constexpr int32_t kViewTail = 4;
+
+inline const str_t* orNull(const str_t* s) { return s ? s : &kNullStr; }
+
+// A new TStr adopting a str_t that a flat function returned (none for null).
+inline TStr adopt(str_t* s) { return TStr(static_cast<void*>(s)); }
+
+// A zero-terminated text of one byte, as the byte-wise members pass it on.
+struct OneByte {
+  char text[2];
+  explicit OneByte(char c) : text{c, 0} {}
+};
+
+// Gives a string without handle a null-state one, as every modifying member
+// does first; false only when even that cannot be allocated (the member then
+// does nothing).
+inline bool editable(str_t*& s) {
+  if (!s) s = str_init();
+  return s != nullptr;
+}
+
+// An argument of a modifying member that is this very string would change
+// under the flat function's feet (an append reading the buffer it reallocates,
+// a replace reading the text it has just cleared). Such an argument is read
+// from a copy instead (a null one cannot change and is passed as it is); any
+// other argument is read directly.
+class Arg {
+ public:
+  Arg(const TStr& arg, const str_t* self)
+      : mArg(static_cast<const str_t*>(arg.handle())), mCopy(nullptr) {
+    if (mArg && mArg == self && mArg->buf) mArg = mCopy = str_dup(mArg);
+  }
+  ~Arg() { str_uninit(mCopy); }
+  Arg(const Arg&) = delete;
+  Arg& operator=(const Arg&) = delete;
+  const str_t* get() const { return orNull(mArg); }
+
+ private:
+  const str_t* mArg;
+  str_t* mCopy;
+};
+}  // namespace
+
+// ---- construction -----------------------------------------------------------
+
+TStr::TStr() : mStr(str_init()), mEncoded(nullptr) {}
+
+TStr::TStr(const char* text) : mStr(text ? str_from_utf8(text) : str_init()), mEncoded(nullptr) {}
+
+TStr::TStr(char* text) : TStr(static_cast<const char*>(text)) {}
+
+TStr::TStr(const void* bytes, int32_t length, int32_t encoding)
+    : mStr(str_from(bytes, length, encoding)), mEncoded(nullptr) {}
+
+TStr::TStr(const TStr& other) : mStr(other.mStr ? str_dup(other.mStr) : nullptr), mEncoded(nullptr) {}
+
+TStr::TStr(TStr&& other) noexcept : mStr(other.mStr), mEncoded(other.mEncoded) {
+  other.mStr = nullptr;
+  other.mEncoded = nullptr;
+}
+
+TStr::TStr(void* const& handle) : mStr(static_cast<str_t*>(handle)), mEncoded(nullptr) {}
+
+TStr::TStr(char c) : mStr(str_from(&c, 1, STR_ASCII)), mEncoded(nullptr) {}
+
+TStr::TStr(char32_t codePoint) : mStr(str_from(&codePoint, 4, STR_UTF32)), mEncoded(nullptr) {}
+
+TStr::TStr(const char32_t* text)
+    : mStr(text ? str_from(text, 4 * str_utf32_len(text), STR_UTF32) : str_init()), mEncoded(nullptr) {}
+
+TStr::TStr(const char32_t* text, int32_t count)
+    : mStr(str_from(text, 4 * count, STR_UTF32)), mEncoded(nullptr) {}
+
+namespace {
+// Bytes of a zero-terminated UTF-16 text including a leading byte-order mark,
+// which the STR_UTF16 decoder consumes as part of its input.
+int32_t utf16Bytes(const char16_t* text) {
+  const bool mark = text[0] == 0xFEFF || text[0] == 0xFFFE;
+  return str_utf16_len(text) + (mark ? 2 : 0);
+}
+}  // namespace
+
+TStr::TStr(const char16_t* text)
+    : mStr(text ? str_from(text, utf16Bytes(text), STR_UTF16) : str_init()), mEncoded(nullptr) {}
+
+TStr::TStr(const char16_t* text, int32_t count)
+    : mStr(str_from(text, 2 * count, STR_UTF16)), mEncoded(nullptr) {}
+
+TStr::~TStr() {
+  clearCachedEncoding();
+  str_uninit(mStr);
+}
+
+TStr& TStr::operator=(const TStr& other) {
+  if (this == &other) return *this;
+  clearCachedEncoding();
+  str_t* copy = other.mStr ? str_dup(other.mStr) : nullptr;
+  str_uninit(mStr);
+  mStr = copy;
+  return *this;
+}
+
+TStr& TStr::operator=(TStr&& other) noexcept {
+  if (this == &other) return *this;
+  clearCachedEncoding();
+  str_uninit(mStr);
+  mStr = std::exchange(other.mStr, nullptr);
+  mEncoded = std::exchange(other.mEncoded, nullptr);
+  return *this;
+}
+
+// ---- operators ----------------------------------------------------------------
+
+bool TStr::operator==(const TStr& o) const { return str_cmp(orNull(mStr), orNull(o.mStr)) == 0; }
+bool TStr::operator!=(const TStr& o) const { return str_cmp(orNull(mStr), orNull(o.mStr)) != 0; }
+bool TStr::operator<(const TStr& o) const { return str_cmp(orNull(mStr), orNull(o.mStr)) < 0; }
+bool TStr::operator<=(const TStr& o) const { return str_cmp(orNull(mStr), orNull(o.mStr)) <= 0; }
+bool TStr::operator>(const TStr& o) const { return str_cmp(orNull(mStr), orNull(o.mStr)) > 0; }
+bool TStr::operator>=(const TStr& o) const { return str_cmp(orNull(mStr), orNull(o.mStr)) >= 0; }
+
+// Comparing with a text equals comparing with TStr(text), whose bytes are the
+// text's own; str_utf8_cmp compares them without building the string.
+bool TStr::operator==(const char* t) const { return str_utf8_cmp(orNull(mStr), t) == 0; }
+bool TStr::operator!=(const char* t) const { return str_utf8_cmp(orNull(mStr), t) != 0; }
+bool TStr::operator<(const char* t) const { return str_utf8_cmp(orNull(mStr), t) < 0; }
+bool TStr::operator<=(const char* t) const { return str_utf8_cmp(orNull(mStr), t) <= 0; }
+bool TStr::operator>(const char* t) const { return str_utf8_cmp(orNull(mStr), t) > 0; }
+bool TStr::operator>=(const char* t) const { return str_utf8_cmp(orNull(mStr), t) >= 0; }
+
+// operator+ is "a copy of this string with the other appended by cat". The
+// result is built in one buffer of exactly the final size (the size the copy
+// would have grown to), so it costs one allocation for the text instead of
+// the copy's and the append's. A result is never null: copying a null string
+// gives an empty one.
+namespace {
+TStr joined(const str_t* a, const char* b) {
+  const int32_t total = str_len(a) + str_utf8_len(b);
+  str_t* r = str_init();
+  if (!r) return TStr::null;
+  if (total == 0)
+    str_utf8_set(r, "");
+  else
+    str_buffer(r, total);  // zero-filled: an empty text with room for both
+  if (a->buf) str_cat_utf8_limit(r, a->buf, INT32_MAX);
+  if (b) str_cat_utf8_limit(r, b, INT32_MAX);
+  return adopt(r);
+}
+}  // namespace
+
+TStr TStr::operator+(const TStr& other) const {
+  return joined(orNull(mStr), orNull(other.mStr)->buf);
+}
+
+TStr TStr::operator+(const char* text) const { return joined(orNull(mStr), text); }
+
+// TStr(c) turns a byte of 0x80 or more into "?" and '\0' into nothing.
+TStr TStr::operator+(char c) const {
+  const OneByte one(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+  return joined(orNull(mStr), one.text);
+}
+
+TStr TStr::operator+(char32_t codePoint) const { return *this + TStr(codePoint); }
+
+TStr& TStr::operator+=(const TStr& other) {
+  cat(other);
+  return *this;
+}
+
+// Appending a text is str_cat of TStr(text): all characters of the text, taken
+// here straight from the caller's bytes.
+TStr& TStr::operator+=(const char* text) {
+  clearCachedEncoding();
+  if (editable(mStr) && text) str_cat_utf8_limit(mStr, text, INT32_MAX);
+  return *this;
+}
+
+TStr& TStr::operator+=(char c) {
+  const OneByte one(c);
+  return *this += one.text;
+}
+
+TStr& TStr::operator+=(char32_t codePoint) { return *this += TStr(codePoint); }
+
+TStr::operator const char*() const { return latin1(); }
+
+TStr::operator bool() const { return !str_empty(orNull(mStr)); }
+
+uint32_t TStr::operator[](int index) const { return at(index); }
+
+// ---- views --------------------------------------------------------------------
+
+void* TStr::asEncoding(int32_t encoding) const {
+  if (!mStr) return nullptr;
+  if (mEncoded) {
+    if (*static_cast<int32_t*>(mEncoded) == encoding)
+      return static_cast<char*>(mEncoded) + kViewId;
+    clearCachedEncoding();
+  }
+  if (encoding < STR_ASCII || encoding > STR_UTF32) return nullptr;
+
+  const str_t* s = mStr;
+  const bool blank = !s->buf || !s->buf[0];
+  // 0 when the text cannot be decoded: the view then holds what converts.
+  const int32_t need =
+      blank ? 0 : str_encoding_requires_bytes(s->buf, s->capacity, STR_UTF8, encoding);
+  char* block = static_cast<char*>(memory_allocate(kViewId + need + kViewTail));
+  if (!block) return nullptr;
+  std::memcpy(block, &encoding, sizeof encoding);
+  char* text = block + kViewId;
+  if (!blank) str_encode(s->buf, str_len(s), STR_UTF8, text, need, encoding);
+  if (encoding == STR_UTF16) {
+    // A UTF-16 view always starts with a mark, also when it holds no text.
+    char16_t first;
+    std::memcpy(&first, text, sizeof first);
+    if (first == 0) {
+      const char16_t mark[2] = {0xFEFF, 0};
+      std::memcpy(text, mark, sizeof mark);
+    }
+  }
+  mEncoded = block;
+  return text;
+}
+
+const char* TStr::latin1() const { return static_cast<const char*>(asEncoding(STR_ASCII)); }
+char* TStr::toUtf8() const { return static_cast<char*>(asEncoding(STR_UTF8)); }
+char16_t* TStr::toUtf16() const { return static_cast<char16_t*>(asEncoding(STR_UTF16)); }
+char16_t* TStr::toUtf16LE() const { return static_cast<char16_t*>(asEncoding(STR_UTF16LE)); }
+char16_t* TStr::toUtf16BE() const { return static_cast<char16_t*>(asEncoding(STR_UTF16BE)); }
+
+void TStr::clearCachedEncoding() const {
+  memory_free(mEncoded);
+  mEncoded = nullptr;
+}
+
+// ---- queries ------------------------------------------------------------------
+
+int32_t TStr::length() const { return str_len(orNull(mStr)); }
+int32_t TStr::utf8CharCount() const { return str_utf8_char_count(orNull(mStr)); }
+bool TStr::isEmpty() const { return str_empty(orNull(mStr)) != 0; }
+bool TStr::isNull() const { return str_null(orNull(mStr)) != 0; }
+uint32_t TStr::at(int index) const { return static_cast<uint32_t>(str_at(orNull(mStr), index)); }
+uint32_t TStr::hash() const { return str_hash(orNull(mStr)); }
+void* TStr::handle() const { return mStr; }
+
+// ---- editing in place -------------------------------------------------------------
+//
+// Each modifying member drops the view and, through editable(), gives a string
+// without handle a null-state one first.
+
+char* TStr::buffer(int32_t size) {
+  // The view is deliberately kept.
+  return editable(mStr) ? str_buffer(mStr, size) : nullptr;
+}
+
+int32_t TStr::cat(const TStr& other) {
+  clearCachedEncoding();
+  if (!editable(mStr)) return 0;
+  const Arg o(other, mStr);
+  return str_cat(mStr, o.get());
+}
+
+void TStr::clear() {
+  if (mStr) str_clear(mStr);
+  clearCachedEncoding();
+}
+
+void TStr::truncate(int count) {
+  clearCachedEncoding();
+  if (editable(mStr)) str_truncate(mStr, count);
+}
+
+void TStr::replace(const TStr& what, const TStr& with) {
+  clearCachedEncoding();
+  if (!editable(mStr)) return;
+  const Arg w(what, mStr), r(with, mStr);
+  str_replace(mStr, w.get(), r.get());
+}
+
+TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
+  clearCachedEncoding();
+  if (!editable(mStr)) return *this;
+  str_t* result = str_replace_all(mStr, orNull(separators.mStr), orNull(with.mStr));
+  str_uninit(mStr);
+  mStr = result;
+  return *this;
+}
+
+void TStr::push(const TStr& item, const TStr& joiner) {
+  clearCachedEncoding();
+  if (!editable(mStr)) return;
+  const Arg i(item, mStr), j(joiner, mStr);
+  str_push(mStr, i.get(), j.get());
+}
+
+void TStr::unshift(const TStr& item, const TStr& joiner) {
+  clearCachedEncoding();
+  if (!editable(mStr)) return;
+  const Arg i(item, mStr), j(joiner, mStr);
+  str_unshift(mStr, i.get(), j.get());
+}
+
+// The token takers: `take` removes a token from the list and returns it.
+namespace {
+template <typename Take>
+TStr takeToken(str_t*& list, const TStr& separators, Take take) {
+  if (!editable(list)) return TStr::null;
+  const Arg sep(separators, list);
+  return adopt(take(list, sep.get()));
+}
+}  // namespace
+
+TStr TStr::pop(const TStr& separators) {
+  clearCachedEncoding();
+  return takeToken(mStr, separators,
+                   [](str_t* l, const str_t* set) { return str_pop(l, set, nullptr); });
+}
+
+TStr TStr::popString(const TStr& separator) {
+  clearCachedEncoding();
+  return takeToken(mStr, separator, str_pop_str);
+}
+
+TStr TStr::shift(const TStr& separators) {
+  clearCachedEncoding();
+  return takeToken(mStr, separators,
+                   [](str_t* l, const str_t* set) { return str_shift(l, set, nullptr); });
+}
+
+TStr TStr::shiftString(const TStr& separator) {
+  clearCachedEncoding();
+  return takeToken(mStr, separator, str_shift_str);
+}
+
+// ---- pieces and rewritten copies ------------------------------------------------------
+
+TStr TStr::mid(int from, int count) const { return adopt(str_mid(orNull(mStr), from, count)); }
+TStr TStr::left(int count) const { return adopt(str_left(orNull(mStr), count)); }
+TStr TStr::right(int count) const { return adopt(str_right(orNull(mStr), count)); }
+
+// The rewriting members work on a copy: str_dup, then the in-place function.
+namespace {
+template <typename Rewrite>
+TStr rewritten(const str_t* s, Rewrite rewrite) {
+  str_t* copy = str_dup(orNull(s));
+  if (copy) rewrite(copy);
+  return adopt(copy);
+}
+}  // namespace
+
+TStr TStr::upper() const { return rewritten(mStr, [](str_t* c) { str_upper(c); }); }
+TStr TStr::lower() const { return rewritten(mStr, [](str_t* c) { str_lower(c); }); }
+TStr TStr::stripWhiteSpace() const {
+  return rewritten(mStr, [](str_t* c) { str_strip_whitespace(c); });
+}
+TStr TStr::simplifyWhiteSpace() const {
+  return rewritten(mStr, [](str_t* c) { str_simplify_whitespace(c); });
+}
+TStr TStr::collapse(const TStr& separators) const {
+  const str_t* set = orNull(separators.mStr);
+  return rewritten(mStr, [set](str_t* c) { str_collapse(c, set); });
+}
+TStr TStr::expand() const { return rewritten(mStr, [](str_t* c) { str_expand(c); }); }
+
+// ---- searching ----------------------------------------------------------------------
+
+int TStr::find(const TStr& what, int32_t from, bool cs) const {
+  return str_find(orNull(mStr), orNull(what.mStr), from, cs ? 1 : 0);
+}
+int TStr::find(const char* what, int32_t from, bool cs) const {
+  return str_utf8_find(orNull(mStr), what, from, cs ? 1 : 0);
+}
+int TStr::find(char c, int32_t from, bool cs) const {
+  const OneByte one(c);
+  return str_utf8_find(orNull(mStr), one.text, from, cs ? 1 : 0);
+}
+int TStr::indexOf(const TStr& what, int32_t from, bool cs) const { return find(what, from, cs); }
+int TStr::indexOf(const char* what, int32_t from, bool cs) const { return find(what, from, cs); }
+int TStr::indexOf(char c, int32_t from, bool cs) const { return find(c, from, cs); }
+
+int TStr::findSpan(const TStr& open, const TStr& close, int* spanLength, int from) const {
+  return str_find_span(orNull(mStr), orNull(open.mStr), orNull(close.mStr), spanLength, from);
+}
+
+// ---- placeholders -----------------------------------------------------------------------
+
+TStr TStr::arg(char c, int width, char fill) const {
+  return adopt(str_arg_char(orNull(mStr), c, width, fill));
+}
+TStr TStr::arg(const TStr& value, int width, char fill) const {
+  return adopt(str_arg_str(orNull(mStr), orNull(value.mStr), width, fill));
+}
+TStr TStr::arg(int32_t value, int width, int base, char fill) const {
+  return adopt(str_arg_int(orNull(mStr), value, width, base, fill));
+}
+TStr TStr::arg(float value, int width, char format, int precision, char fill) const {
+  return adopt(str_arg_float(orNull(mStr), value, width, format, precision, fill));
+}
+TStr TStr::arg(double value, int width, char format, int precision, char fill) const {
+  return adopt(str_arg_double(orNull(mStr), value, width, format, precision, fill));
+}
+
+// ---- numbers ----------------------------------------------------------------------------
+
+namespace {
+inline void report(bool* ok, int32_t flag) {
+  if (ok) *ok = flag == 1;
+}
+}  // namespace
+
+int TStr::toInt(bool* ok, int base) const {
+  int32_t flag = 0;
+  const int32_t v = str_to_int(orNull(mStr), &flag, base);
+  report(ok, flag);
+  return v;
+}
+
+int32_t TStr::toLong(bool* ok, int base) const {
+  int32_t flag = 0;
+  const int32_t v = str_to_long(orNull(mStr), &flag, base);
+  report(ok, flag);
+  return v;
+}
+
+float TStr::toFloat(bool* ok) const {
+  int32_t flag = 0;
+  const float v = str_to_float(orNull(mStr), &flag);
+  report(ok, flag);
+  return v;
+}
+
+double TStr::toDouble(bool* ok) const {
+  int32_t flag = 0;
+  const double v = str_to_double(orNull(mStr), &flag);
+  report(ok, flag);
+  return v;
+}
+
+TStr TStr::number(int32_t value, int base) { return adopt(str_from_long(value, base)); }
+
+TStr TStr::number(double value, char format, int precision) {
+  return adopt(str_from_double(value, format, precision));
+}
+
+TStr TStr::fromUcs2(const char16_t* text) {
+  if (!text) return TStr();
+  int32_t count = 0;
+  while (text[count] != 0) ++count;
+  return adopt(str_from(text, 2 * count, STR_UTF16LE));
+}
+
+// ---- setting text ------------------------------------------------------------------------
+
+TStr& TStr::setAscii(const char* text, int length) {
+  clearCachedEncoding();
+  if (editable(mStr)) str_ascii_set(mStr, text, length);
+  return *this;
+}
+
+bool TStr::setUtf8(const char* text) {
+  clearCachedEncoding();
+  if (!editable(mStr)) return false;
+  str_utf8_set(mStr, text);
+  return true;
+}
+
+namespace {
+inline bool setFrom(str_t*& s, const void* bytes, int32_t n, int32_t encoding) {
+  if (!editable(s)) return false;
+  str_set(s, bytes, n, encoding);
+  return true;
+}
+}  // namespace
+
+bool TStr::setUtf16(const char16_t* t, int32_t bytes) {
+  clearCachedEncoding();
+  return setFrom(mStr, t, bytes, STR_UTF16);
+}
+bool TStr::setUtf16BE(const char16_t* t, int32_t bytes) {
+  clearCachedEncoding();
+  return setFrom(mStr, t, bytes, STR_UTF16BE);
+}
+bool TStr::setUtf16LE(const char16_t* t, int32_t bytes) {
+  clearCachedEncoding();
+  return setFrom(mStr, t, bytes, STR_UTF16LE);
+}
+bool TStr::setUtf32(const char32_t* t, int32_t bytes) {
+  clearCachedEncoding();
+  return setFrom(mStr, t, bytes, STR_UTF32);
+}
+
+// ---- reading out --------------------------------------------------------------------------
+
+bool TStr::get(void* out, int32_t bytes, int32_t encoding) const {
+  return str_get(orNull(mStr), out, bytes, encoding) > 0;
+}
+bool TStr::ascii(char* out, int32_t bytes) const { return get(out, bytes, STR_ASCII); }
+bool TStr::utf8(char* out, int32_t bytes) const { return get(out, bytes, STR_UTF8); }
+bool TStr::utf16(char16_t* out, int32_t bytes) const { return get(out, bytes, STR_UTF16); }
+bool TStr::utf16be(char16_t* out, int32_t bytes) const { return get(out, bytes, STR_UTF16BE); }
+bool TStr::utf16le(char16_t* out, int32_t bytes) const { return get(out, bytes, STR_UTF16LE); }
+bool TStr::utf32(char32_t* out, int32_t bytes) const { return get(out, bytes, STR_UTF32); }
+
+int32_t TStr::cstr(char* out, int32_t* size) const { return str_cstr(orNull(mStr), out, size); }
+char* TStr::cstrn(char* out, int32_t size) const { return str_cstrn(orNull(mStr), out, size); }
+char* TStr::utf8_cstrn(char* out, int32_t size) const {
+  return str_utf8_cstrn(orNull(mStr), out, size);
+}
+
+char* TStr::cstr_alloc() const { return str_cstr_alloc(orNull(mStr)); }
+char* TStr::utf8_alloc() const { return str_utf8_alloc(orNull(mStr)); }
+char16_t* TStr::utf16_alloc() const {
+  return reinterpret_cast<char16_t*>(str_utf16_alloc(orNull(mStr)));
+}
+char16_t* TStr::utf16le_alloc() const {
+  return reinterpret_cast<char16_t*>(str_utf16le_alloc(orNull(mStr)));
+}
+char16_t* TStr::utf16be_alloc() const {
+  return reinterpret_cast<char16_t*>(str_utf16be_alloc(orNull(mStr)));
+}
+
+// ---- free functions ------------------------------------------------------------------------
+
+bool operator==(const char* text, const TStr& s) { return s == text; }
+bool operator!=(const char* text, const TStr& s) { return s != text; }
+
+uint32_t hash(const TStr& s) { return s.hash(); }
+uint32_t hash(int32_t value) { return static_cast<uint32_t>(value); }
+uint32_t hash(char c) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c))); }

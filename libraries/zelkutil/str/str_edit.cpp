@@ -1,0 +1,496 @@
+// String editing: comparison, copying, appending, searching, cutting, case
+// folding, trimming, rewriting and token lists over str_t.
+//
+// Map of this file:
+//   helpers            lead-byte walk over raw text, byte copies, separator sets
+//   comparison/copy    str_cmp, str_ascii_cmp, str_utf8_cmp, str_cpy
+//   appending          str_cat, str_cat_utf8_limit, str_utf8_cat_limit
+//   searching/cutting  str_find, str_utf8_find, str_find_span, str_left,
+//                      str_right, str_mid, str_truncate
+//   case, whitespace   str_upper, str_lower, str_strip_whitespace,
+//                      str_simplify_whitespace
+//   rewriting          str_replace, str_replace_all, str_pad
+//   token lists        str_push, str_unshift, str_pop, str_shift, str_pop_str,
+//                      str_shift_str
+//
+// Character indexes walk the text by lead byte (private_str_utf8_seq_len) and
+// never hop over a zero byte; every position handed back is a byte offset.
+// Buffers grow to exactly the size an append needs.
+#include <zelkutil/flat/str_edit.h>
+
+#include "str/str_private.h"
+
+#include <cstring>
+
+namespace {
+
+// ---- helpers ---------------------------------------------------------------
+
+// The character after the one at p (p must not be at the terminator): hops by
+// the lead byte's announced length but stops at a zero byte inside it.
+const char* next_char(const char* p) {
+  const int32_t n = private_str_utf8_seq_len(static_cast<unsigned char>(*p));
+  for (int32_t k = 1; k < n; ++k) {
+    if (p[k] == '\0') return p + k;
+  }
+  return p + n;
+}
+
+// Bytes taken by the first `count` characters of zero-terminated text, stopping
+// at the terminator; a negative count walks the whole text.
+int32_t bytes_of_chars(const char* text, int32_t count) {
+  const char* p = text;
+  for (int32_t i = 0; (count < 0 || i < count) && *p != '\0'; ++i) p = next_char(p);
+  return static_cast<int32_t>(p - text);
+}
+
+// A new string holding exactly `n` bytes of `p` and a terminator (capacity
+// n + 1); null if memory runs out.
+str_t* new_from_bytes(const char* p, int32_t n) {
+  str_t* s = str_init();
+  if (s == nullptr) return nullptr;
+  if (!private_str_resize(s, n + 1)) {
+    str_uninit(s);
+    return nullptr;
+  }
+  if (n > 0) std::memcpy(s->buf, p, static_cast<size_t>(n));
+  s->buf[n] = '\0';
+  return s;
+}
+
+// A new string with the text of s (exact fit); null for a null string or
+// exhausted memory.
+str_t* copy_text(const str_t* s) {
+  if (s == nullptr || s->buf == nullptr) return nullptr;
+  return new_from_bytes(s->buf, str_len(s));
+}
+
+// The whole text of a list that holds no separator, taken as its one token: a
+// new string, the list left in the null state (unchanged if memory runs out).
+str_t* take_all(str_t* list) {
+  str_t* token = copy_text(list);
+  if (token != nullptr) str_clear(list);
+  return token;
+}
+
+const char* text_of(const str_t* s) { return s != nullptr ? s->buf : nullptr; }
+
+// Whether byte c is one of the bytes of the separator set (a null set is empty).
+bool in_set(const str_t* set, char c) {
+  return c != '\0' && set != nullptr && set->buf != nullptr && std::strchr(set->buf, c) != nullptr;
+}
+
+// Whitespace for trimming: the space and the bytes 0x09..0x0D.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether the character at p, whose successor is q, is a whitespace character
+// (only a one-byte sequence can be).
+bool is_space_char(const char* p, const char* q) { return q == p + 1 && is_space(*p); }
+
+int32_t compare(const char* a, const char* b) {
+  if (a == nullptr) return b == nullptr ? 0 : -1;
+  if (b == nullptr) return 1;
+  const int r = std::strcmp(a, b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// Appends `n` bytes of p to s through a temporary string and str_cat.
+void cat_bytes(str_t* s, const char* p, int32_t n) {
+  str_t* piece = new_from_bytes(p, n);
+  if (piece == nullptr) return;
+  str_cat(s, piece);
+  str_uninit(piece);
+}
+
+// str_upper and str_lower: shifts the one-byte characters in first..last by
+// `delta`, walking by sequence so that no byte of a longer character changes.
+// Returns the terminator's position.
+char* fold_case(str_t* s, char first, char last, int delta) {
+  if (s == nullptr || s->buf == nullptr) return nullptr;
+  char* p = s->buf;
+  while (*p != '\0') {
+    if (*p >= first && *p <= last) *p = static_cast<char>(*p + delta);
+    p += next_char(p) - p;
+  }
+  return p;
+}
+
+// str_strip_whitespace and str_simplify_whitespace: keeps the characters from
+// the first through the last non-whitespace one, moved to the front; with
+// `collapse`, each inner run of whitespace becomes one space.
+int32_t trim(str_t* s, bool collapse) {
+  if (s == nullptr || s->buf == nullptr) return str_clear(s);
+  char* buf = s->buf;
+  const char* first = nullptr;
+  const char* end = nullptr;
+  for (const char* p = buf; *p != '\0';) {
+    const char* q = next_char(p);
+    if (!is_space_char(p, q)) {
+      if (first == nullptr) first = p;
+      end = q;
+    }
+    p = q;
+  }
+  char* out = buf;
+  for (const char* p = first; p != nullptr && p < end;) {
+    const char* q = next_char(p);
+    if (collapse && is_space_char(p, q)) {
+      *out++ = ' ';
+      while (p < end && is_space_char(p, next_char(p))) ++p;
+      continue;
+    }
+    while (p < q) *out++ = *p++;  // out never passes p: copying forward is safe
+  }
+  *out = '\0';
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- comparison and copying ---------------------------------------------------
+
+ZELK_API int32_t str_cmp(const str_t* a, const str_t* b) { return compare(text_of(a), text_of(b)); }
+
+ZELK_API int32_t str_ascii_cmp(const str_t* a, const char* b) { return compare(text_of(a), b); }
+
+ZELK_API int32_t str_utf8_cmp(const str_t* a, const char* b) { return compare(text_of(a), b); }
+
+ZELK_API int32_t str_cpy(const str_t* src, str_t* dst) {
+  if (dst == nullptr) return 0;
+  if (src == nullptr || src->buf == nullptr) {
+    str_clear(dst);
+    return 0;
+  }
+  if (dst->capacity <= src->capacity && !private_str_resize(dst, src->capacity + 1)) return 0;
+  std::memmove(dst->buf, src->buf, static_cast<size_t>(src->capacity));  // src may be dst
+  return str_len(dst);
+}
+
+// ---- appending -----------------------------------------------------------------
+
+ZELK_API int32_t str_cat(str_t* s, const str_t* other) {
+  if (other == nullptr || other->buf == nullptr) return str_len(s);
+  return str_cat_utf8_limit(s, other->buf, str_utf8_char_count(other));
+}
+
+ZELK_API int32_t str_cat_utf8_limit(str_t* s, const char* text, int32_t count) {
+  if (s == nullptr) return 0;
+  const int32_t len = str_len(s);
+  if (s->capacity == 0) {
+    if (text != nullptr) str_utf8_set(s, text);
+    str_truncate(s, count);
+    return str_len(s);
+  }
+  if (text == nullptr || *text == '\0') return len;
+  const int32_t bytes = bytes_of_chars(text, count);
+  // The text may lie in s's own buffer (appending a string to itself); the
+  // resize below frees that buffer, so the text is found again by its offset.
+  const bool inside = text >= s->buf && text < s->buf + s->capacity;
+  const std::ptrdiff_t offset = inside ? text - s->buf : 0;
+  if (s->capacity < len + bytes + 1 && !private_str_resize(s, len + bytes + 1)) return 0;
+  if (inside) text = s->buf + offset;
+  std::memmove(s->buf + len, text, static_cast<size_t>(bytes));
+  s->buf[len + bytes] = '\0';
+  return str_len(s);
+}
+
+ZELK_API int32_t str_utf8_cat_limit(str_t* s, const char* text, int32_t limit) {
+  if (s == nullptr || text == nullptr || limit <= 1) return 0;
+  cat_bytes(s, text, bytes_of_chars(text, limit - 1));
+  return 0;
+}
+
+// ---- searching and cutting -----------------------------------------------------
+
+ZELK_API int32_t str_find(const str_t* s, const str_t* what, int32_t from, int32_t caseSensitive) {
+  return str_utf8_find(s, text_of(what), from, caseSensitive);
+}
+
+ZELK_API int32_t str_utf8_find(const str_t* s, const char* pattern, int32_t from, int32_t caseSensitive) {
+  if (s == nullptr || s->buf == nullptr || pattern == nullptr || from < 0) return -1;
+  if (caseSensitive) {
+    const char* start = private_str_char_ptr(s, from);
+    if (start == nullptr) return -1;
+    const char* match = std::strstr(start, pattern);
+    return match != nullptr ? static_cast<int32_t>(match - s->buf) : -1;
+  }
+  // Folding touches only ASCII letters, so byte offsets in the folded copies
+  // are those of the original text.
+  str_t* text = copy_text(s);
+  str_t* pat = new_from_bytes(pattern, static_cast<int32_t>(std::strlen(pattern)));
+  int32_t found = -1;
+  if (text != nullptr && pat != nullptr) {
+    str_upper(text);
+    str_upper(pat);
+    found = str_utf8_find(text, pat->buf, from, 1);
+  }
+  str_uninit(text);
+  str_uninit(pat);
+  return found;
+}
+
+ZELK_API int32_t str_find_span(const str_t* s, const str_t* open, const str_t* close,
+                               int32_t* spanLength, int32_t from) {
+  if (s == nullptr || s->buf == nullptr || text_of(open) == nullptr || text_of(close) == nullptr) return -1;
+  const char* text = s->buf;
+  const int32_t len = str_len(s);
+  // Every search starts inside the text (or at its terminator): an empty closer
+  // matches wherever the search starts, so the loop stops once `from` leaves it.
+  while (from >= 0 && from <= len) {
+    const char* closer = std::strstr(text + from, close->buf);
+    if (closer == nullptr) return -1;
+    const char* opener = nullptr;
+    for (const char* m = std::strstr(text + from, open->buf); m != nullptr && m < closer;
+         m = std::strstr(m + 1, open->buf)) {
+      opener = m;
+    }
+    if (opener != nullptr) {
+      if (spanLength != nullptr) *spanLength = static_cast<int32_t>(closer - opener);
+      return static_cast<int32_t>(opener - text);
+    }
+    from = static_cast<int32_t>(closer - text) + 1;
+  }
+  return -1;
+}
+
+ZELK_API str_t* str_left(const str_t* s, int32_t count) {
+  if (s == nullptr || s->buf == nullptr) return nullptr;
+  const char* cut = private_str_char_ptr(s, count);
+  return new_from_bytes(s->buf, cut != nullptr ? static_cast<int32_t>(cut - s->buf) : str_len(s));
+}
+
+ZELK_API str_t* str_right(const str_t* s, int32_t count) {
+  if (s == nullptr || s->buf == nullptr) return nullptr;
+  const int32_t chars = str_utf8_char_count(s);
+  const char* start = (count >= 0 && count <= chars) ? private_str_char_ptr(s, chars - count) : s->buf;
+  const int32_t offset = static_cast<int32_t>(start - s->buf);
+  return new_from_bytes(start, str_len(s) - offset);
+}
+
+ZELK_API str_t* str_mid(const str_t* s, int32_t from, int32_t bytes) {
+  const char* start = private_str_char_ptr(s, from);
+  if (start == nullptr) return nullptr;
+  const int32_t rest = str_len(s) - static_cast<int32_t>(start - s->buf);
+  return new_from_bytes(start, (bytes < 0 || bytes > rest) ? rest : bytes);
+}
+
+ZELK_API char* str_truncate(str_t* s, int32_t count) {
+  char* cut = private_str_char_ptr(s, count);
+  if (cut != nullptr) *cut = '\0';
+  return cut;
+}
+
+// ---- case and whitespace ---------------------------------------------------------
+
+ZELK_API char* str_upper(str_t* s) { return fold_case(s, 'a', 'z', 'A' - 'a'); }
+
+ZELK_API char* str_lower(str_t* s) { return fold_case(s, 'A', 'Z', 'a' - 'A'); }
+
+ZELK_API int32_t str_strip_whitespace(str_t* s) { return trim(s, false); }
+
+ZELK_API int32_t str_simplify_whitespace(str_t* s) { return trim(s, true); }
+
+// ---- rewriting -------------------------------------------------------------------
+
+ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
+  if (s == nullptr) return 0;
+  if (str_empty(what)) return 1;  // nothing to look for: the text stays as it is
+  str_t* copy = nullptr;
+  if (s->buf != nullptr && (copy = copy_text(s)) == nullptr) return 0;
+  // `what` or `with` may be s itself, which is rebuilt from scratch below.
+  str_t* whatCopy = what == s ? copy_text(what) : nullptr;
+  str_t* withCopy = with == s && s->buf != nullptr ? copy_text(with) : nullptr;
+  if ((what == s && whatCopy == nullptr) || (with == s && s->buf != nullptr && withCopy == nullptr)) {
+    str_uninit(copy);
+    str_uninit(whatCopy);
+    return 0;  // out of memory: the text stays as it was
+  }
+  if (what == s) what = whatCopy;
+  if (with == s) with = withCopy;
+  str_clear(s);
+  if (copy != nullptr && what != nullptr) {
+    const char* text = copy->buf;
+    const int32_t whatLen = str_len(what);
+    int32_t pos = 0;
+    for (const char* m = std::strstr(text, what->buf); m != nullptr; m = std::strstr(text + pos, what->buf)) {
+      cat_bytes(s, text + pos, static_cast<int32_t>(m - text) - pos);
+      str_cat(s, with);
+      pos = static_cast<int32_t>(m - text) + whatLen;
+    }
+    str_t* rest = new_from_bytes(text + pos, str_len(copy) - pos);
+    str_push(s, rest, nullptr);
+    str_uninit(rest);
+  }
+  str_uninit(copy);
+  str_uninit(whatCopy);
+  str_uninit(withCopy);
+  return 1;
+}
+
+ZELK_API str_t* str_replace_all(const str_t* s, const str_t* separators, const str_t* with) {
+  str_t* result = str_init();
+  if (result == nullptr) return nullptr;
+  str_t* copy = copy_text(s);
+  while (!str_empty(copy)) {
+    str_t* token = str_shift(copy, separators, nullptr);
+    if (token == nullptr) break;  // out of memory
+    str_push(result, token, with);
+    str_uninit(token);
+  }
+  str_uninit(copy);
+  return result;
+}
+
+ZELK_API str_t* str_pad(const str_t* pattern, int32_t bytes) {
+  if (str_empty(pattern)) return new_from_bytes("", 0);
+  str_t* out = copy_text(pattern);
+  if (out == nullptr) return nullptr;
+  for (int32_t len = str_len(out); len < bytes;) {
+    const int32_t grown = str_cat(out, pattern);
+    if (grown <= len) break;  // out of memory
+    len = grown;
+  }
+  if (str_utf8_char_count(out) > bytes) str_truncate(out, bytes);
+  return out;
+}
+
+// ---- token lists -----------------------------------------------------------------
+
+ZELK_API int32_t str_push(str_t* list, const str_t* item, const str_t* joiner) {
+  if (list == nullptr || str_empty(item)) return 0;
+  if (list->buf == nullptr) return str_cpy(item, list) > 0;
+  const int32_t L = str_len(list);
+  const int32_t I = str_len(item);
+  const int32_t J = str_len(joiner);
+  if (str_buffer(list, L + J + I + 1) == nullptr || list->capacity < L + J + I + 1) return 0;
+  // Read the texts only now: item or joiner may be the list, whose buffer the
+  // resize replaced. Nothing below writes before L, so they stay intact.
+  char* buf = list->buf;
+  int32_t skip = 0;
+  bool addJoiner = false;
+  if (J > 0) {
+    const bool listEnds = L >= J && std::memcmp(buf + L - J, joiner->buf, J) == 0;
+    const bool itemBegins = I >= J && std::memcmp(item->buf, joiner->buf, J) == 0;
+    if (listEnds && itemBegins) skip = J;
+    addJoiner = !listEnds && !itemBegins;
+  }
+  char* out = buf + L;
+  if (addJoiner) {
+    std::memcpy(out, joiner->buf, static_cast<size_t>(J));
+    out += J;
+  }
+  std::memcpy(out, item->buf + skip, static_cast<size_t>(I - skip));
+  out[I - skip] = '\0';
+  return 1;
+}
+
+ZELK_API int32_t str_unshift(str_t* list, const str_t* item, const str_t* joiner) {
+  if (list == nullptr || str_empty(item)) return 0;
+  if (list->buf == nullptr) return str_cpy(item, list) > 0;
+  // The list's text moves up before the new bytes go in front of it, so an item
+  // or joiner that is the list itself is read from a copy.
+  str_t* itemCopy = item == list ? copy_text(item) : nullptr;
+  str_t* joinerCopy = joiner == list ? copy_text(joiner) : nullptr;
+  const bool copied = (item != list || itemCopy != nullptr) && (joiner != list || joinerCopy != nullptr);
+  if (item == list) item = itemCopy;
+  if (joiner == list) joiner = joinerCopy;
+  int32_t done = 0;
+  const int32_t L = str_len(list);
+  const int32_t I = str_len(item);
+  const int32_t J = str_len(joiner);
+  if (copied && str_buffer(list, L + J + I + 1) != nullptr && list->capacity >= L + J + I + 1) {
+    char* buf = list->buf;
+    int32_t keep = I;  // bytes of the item that go in front
+    bool addJoiner = false;
+    if (J > 0) {
+      const bool itemEnds = I >= J && std::memcmp(item->buf + I - J, joiner->buf, J) == 0;
+      const bool listBegins = L >= J && std::memcmp(buf, joiner->buf, J) == 0;
+      if (itemEnds && listBegins) keep = I - J;
+      addJoiner = !itemEnds && !listBegins;
+    }
+    const int32_t front = keep + (addJoiner ? J : 0);
+    std::memmove(buf + front, buf, static_cast<size_t>(L) + 1);
+    std::memcpy(buf, item->buf, static_cast<size_t>(keep));
+    if (addJoiner) std::memcpy(buf + keep, joiner->buf, static_cast<size_t>(J));
+    done = 1;
+  }
+  str_uninit(itemCopy);
+  str_uninit(joinerCopy);
+  return done;
+}
+
+ZELK_API str_t* str_pop(str_t* list, const str_t* separators, int32_t* separatorOut) {
+  if (list == nullptr || list->buf == nullptr) return nullptr;
+  char* buf = list->buf;
+  const int32_t len = str_len(list);
+  for (int32_t i = len - 1; i >= 0; --i) {
+    if (!in_set(separators, buf[i])) continue;
+    str_t* token = new_from_bytes(buf + i + 1, len - i - 1);
+    if (token == nullptr) return nullptr;
+    if (separatorOut != nullptr) *separatorOut = static_cast<signed char>(buf[i]);
+    while (i > 0 && in_set(separators, buf[i - 1])) --i;
+    buf[i] = '\0';
+    return token;
+  }
+  if (separatorOut != nullptr) *separatorOut = 0;
+  if (len == 0) return nullptr;
+  return take_all(list);
+}
+
+ZELK_API str_t* str_shift(str_t* list, const str_t* separators, int32_t* separatorOut) {
+  if (list == nullptr || list->buf == nullptr) return nullptr;
+  char* buf = list->buf;
+  const int32_t len = str_len(list);
+  for (int32_t i = 0; i < len; ++i) {
+    if (!in_set(separators, buf[i])) continue;
+    str_t* token = new_from_bytes(buf, i);
+    if (token == nullptr) return nullptr;
+    if (separatorOut != nullptr) *separatorOut = static_cast<signed char>(buf[i]);
+    int32_t rest = i + 1;
+    while (rest < len && in_set(separators, buf[rest])) ++rest;
+    std::memmove(buf, buf + rest, static_cast<size_t>(len - rest) + 1);
+    return token;
+  }
+  if (separatorOut != nullptr) *separatorOut = 0;
+  if (len == 0) return nullptr;
+  return take_all(list);
+}
+
+ZELK_API str_t* str_pop_str(str_t* list, const str_t* separator) {
+  if (list == nullptr || list->buf == nullptr) return nullptr;
+  char* buf = list->buf;
+  const int32_t len = str_len(list);
+  if (text_of(separator) != nullptr) {
+    const int32_t sepLen = str_len(separator);
+    // Candidates from the end down to position 1: a separator at the very
+    // start does not divide the text.
+    for (int32_t p = len - sepLen; p >= 1; --p) {
+      if (std::memcmp(buf + p, separator->buf, static_cast<size_t>(sepLen)) != 0) continue;
+      str_t* token = new_from_bytes(buf + p + sepLen, len - p - sepLen);
+      if (token == nullptr) return nullptr;
+      std::memset(buf + p, 0, static_cast<size_t>(list->capacity - p));
+      return token;
+    }
+  }
+  return take_all(list);
+}
+
+ZELK_API str_t* str_shift_str(str_t* list, const str_t* separator) {
+  if (list == nullptr || list->buf == nullptr) return nullptr;
+  char* buf = list->buf;
+  const int32_t len = str_len(list);
+  const char* m = text_of(separator) != nullptr ? std::strstr(buf, separator->buf) : nullptr;
+  if (m != nullptr) {
+    const int32_t at = static_cast<int32_t>(m - buf);
+    const int32_t rest = at + str_len(separator);
+    str_t* token = new_from_bytes(buf, at);
+    if (token == nullptr) return nullptr;
+    std::memmove(buf, buf + rest, static_cast<size_t>(len - rest) + 1);
+    return token;
+  }
+  return take_all(list);
+}
+
+}  // extern "C"

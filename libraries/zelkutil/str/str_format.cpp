@@ -1,0 +1,423 @@
+// str_format.cpp - placeholder filling, numbers to text and back, "!{hex}" escapes.
+//
+// Sections:
+//   helpers       fresh exact-fit strings, UTF-8 stepping, the digit writer and the
+//                 integer parser that every conversion below shares
+//   placeholders  str_arg_str and its typed variants
+//   numbers       str_from_* (text out) and str_to_* (text in)
+//   escapes       str_expand and str_collapse
+//
+// Results are built in two passes where their size is not known up front: a
+// measuring pass, then one exact-fit allocation and a writing pass, so that no
+// text is appended piece by piece.
+#include <zelkutil/flat/str_format.h>
+
+#include <zelkutil/flat/str_edit.h>
+
+#include "str/str_private.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// ---- helpers -------------------------------------------------------------------
+
+constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr int32_t kMaxText = INT32_MAX - 1;  // longest text a str_t can hold
+
+// A new string whose buffer holds exactly n + 1 zero bytes; null if memory runs out
+// or n cannot be held.
+str_t* new_text(int64_t n) {
+  if (n < 0 || n > kMaxText) return nullptr;
+  str_t* s = str_init();
+  if (s == nullptr) return nullptr;
+  if (!private_str_resize(s, static_cast<int32_t>(n) + 1)) {
+    str_uninit(s);
+    return nullptr;
+  }
+  return s;
+}
+
+// Gives s the buffer of `fresh` (releasing s's old buffer with `fresh`).
+void adopt(str_t* s, str_t* fresh) {
+  char* buf = s->buf;
+  int32_t capacity = s->capacity;
+  s->buf = fresh->buf;
+  s->capacity = fresh->capacity;
+  fresh->buf = buf;
+  fresh->capacity = capacity;
+  str_uninit(fresh);
+}
+
+// Bytes of the UTF-8 sequence at p by the lead-byte rule, never counting a zero byte
+// (so a sequence cut off by the terminator ends at it). 0 at the terminator.
+int32_t seq_len_at(const char* p) {
+  if (*p == '\0') return 0;
+  int32_t n = private_str_utf8_seq_len(static_cast<unsigned char>(*p));
+  for (int32_t i = 1; i < n; ++i)
+    if (p[i] == '\0') return i;
+  return n;
+}
+
+// Writes value in base (2..36) into out, lowest digit last, with a leading "-" for a
+// negative value; returns the number of bytes written (at most 65, no terminator).
+// Works on the unsigned magnitude, so the most negative value needs no special case.
+int32_t write_integer(int64_t value, int32_t base, char* out) {
+  uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  char scratch[64];
+  int32_t n = 0;
+  do {
+    scratch[n++] = kDigits[mag % static_cast<uint64_t>(base)];
+    mag /= static_cast<uint64_t>(base);
+  } while (mag != 0);
+  int32_t w = 0;
+  if (value < 0) out[w++] = '-';
+  while (n > 0) out[w++] = scratch[--n];
+  return w;
+}
+
+// Value of c as a digit of base, or -1.
+int32_t digit_value(char c, int32_t base) {
+  int32_t d;
+  if (c >= '0' && c <= '9') d = c - '0';
+  else if (c >= 'a' && c <= 'z') d = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'Z') d = c - 'A' + 10;
+  else return -1;
+  return d < base ? d : -1;
+}
+
+bool is_integer_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Parses the n bytes at p as a whole integer in base (2..36): optional space, tab and
+// line feed around it, an optional sign, at least one digit. The magnitude is
+// accumulated unsigned against the limit for the sign (2^63 for a negative number,
+// 2^63 - 1 otherwise), so exactly the signed 64-bit range is accepted in every base.
+bool parse_integer(const char* p, int32_t n, int32_t base, int64_t* out) {
+  if (base < 2 || base > 36) return false;
+  int32_t i = 0;
+  while (i < n && is_integer_space(p[i])) ++i;
+  bool negative = false;
+  if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+  if (i >= n || digit_value(p[i], base) < 0) return false;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  uint64_t mag = 0;
+  for (int32_t d; i < n && (d = digit_value(p[i], base)) >= 0; ++i) {
+    if (mag > (limit - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return false;
+    mag = mag * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+  }
+  while (i < n && is_integer_space(p[i])) ++i;
+  if (i != n) return false;
+  *out = negative ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
+  return true;
+}
+
+// parse_integer narrowed to the signed 32-bit range.
+bool parse_int32(const char* p, int32_t n, int32_t base, int32_t* out) {
+  int64_t v = 0;
+  if (!parse_integer(p, n, base, &v) || v < INT32_MIN || v > INT32_MAX) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+// ---- placeholders ----------------------------------------------------------------
+
+// One step of the template walk: `len` bytes starting at a position, and the
+// placeholder digit 1..9 when those bytes are "%1".."%9" (else 0). A percent sign
+// takes the character after it along, so that character starts nothing.
+struct Step {
+  int32_t len;
+  int32_t digit;
+};
+
+Step template_step(const char* p) {
+  if (*p != '%') return {seq_len_at(p), 0};
+  if (p[1] >= '1' && p[1] <= '9') return {2, p[1] - '0'};
+  return {1 + seq_len_at(p + 1), 0};
+}
+
+// The value's text padded with the fill character to |width| bytes: in front for a
+// positive width, behind for a negative one. Null if memory runs out.
+str_t* padded_value(const str_t* value, int32_t width, char fill) {
+  str_t* padded = value != nullptr ? str_dup(value) : str_init();
+  if (padded == nullptr) return nullptr;
+  const int64_t want = width < 0 ? -static_cast<int64_t>(width) : width;
+  const int64_t have = str_len(padded);
+  if (want <= have) return padded;
+  if (want > kMaxText) {
+    str_uninit(padded);
+    return nullptr;
+  }
+  str_t* fillText = fill != '\0' ? str_from(&fill, 1, STR_ASCII) : str_from_cstr(" ");
+  str_t* pad = str_pad(fillText, static_cast<int32_t>(want - have));
+  if (pad == nullptr || str_len(pad) != want - have) {
+    str_uninit(pad);
+    str_uninit(fillText);
+    str_uninit(padded);
+    return nullptr;
+  }
+  if (width > 0) str_unshift(padded, pad, nullptr);
+  else str_push(padded, pad, nullptr);
+  str_uninit(pad);
+  str_uninit(fillText);
+  return padded;
+}
+
+// Hands `text` (a value text made by the caller, or null) to str_arg_str and
+// releases it.
+str_t* arg_text(const str_t* tmpl, str_t* text, int32_t width, char fill) {
+  if (text == nullptr) return nullptr;
+  str_t* result = str_arg_str(tmpl, text, width, fill);
+  str_uninit(text);
+  return result;
+}
+
+// ---- escapes -----------------------------------------------------------------------
+
+constexpr int32_t kEscapeMax = 2 + 65 + 1;  // "!{" up to 65 digits and sign "}"
+
+// Writes the escape "!{" hex "}" of a byte taken as a signed 8-bit number.
+int32_t write_escape(char byte, char* out) {
+  out[0] = '!';
+  out[1] = '{';
+  int32_t n = 2 + write_integer(static_cast<signed char>(byte), 16, out + 2);
+  out[n++] = '}';
+  return n;
+}
+
+// The UTF-8 text of the character that the n bytes of an escape's body name, in out
+// (at least 8 bytes). Returns its length, or 0 when the body is not a hex number in
+// the signed 32-bit range or names the character 0, which a text cannot hold. A value
+// that is no code point comes out as "?".
+int32_t escape_char(const char* body, int32_t n, char* out) {
+  int32_t value = 0;
+  if (!parse_int32(body, n, 16, &value) || value == 0) return 0;
+  const uint32_t cp = static_cast<uint32_t>(value);
+  if (!str_encode(&cp, 4, STR_UTF32, out, 8, STR_UTF8)) {
+    out[0] = '?';
+    return 1;
+  }
+  return static_cast<int32_t>(std::strlen(out));
+}
+
+// One pass of str_expand over src: returns the length of the expanded text and,
+// when out is given, writes it there. An escape whose body names no character is
+// kept as written. Returns -1 if the escape markers cannot be made.
+int64_t expand_pass(const str_t* src, char* out) {
+  str_t* open = str_from_cstr("!{");
+  str_t* close = str_from_cstr("}");
+  int64_t w = -1;
+  if (open != nullptr && close != nullptr) {
+    const char* t = src->buf;
+    const int32_t len = str_len(src);
+    int32_t from = 0;
+    w = 0;
+    auto put = [&](const char* p, int64_t n) {
+      if (out != nullptr) std::memcpy(out + w, p, static_cast<size_t>(n));
+      w += n;
+    };
+    for (;;) {
+      int32_t span = 0;
+      const int32_t r = str_find_span(src, open, close, &span, from);
+      if (r < 0) break;
+      put(t + from, r - from);
+      char ch[8];
+      const int32_t n = escape_char(t + r + 2, span - 2, ch);
+      if (n > 0) put(ch, n);
+      else put(t + r, span + 1);
+      from = r + span + 1;
+    }
+    put(t + from, len - from);
+  }
+  str_uninit(open);
+  str_uninit(close);
+  return w;
+}
+
+// One pass of str_collapse over the n bytes at t: every byte of the set becomes its
+// escape, and so does a "!" that a "{" follows; the rest is copied. Returns the
+// length of the result and, when out is given, writes it there.
+int64_t collapse_pass(const char* t, int32_t n, const bool* inSet, char* out) {
+  int64_t w = 0;
+  char esc[kEscapeMax];
+  for (int32_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (inSet[c] || (c == '!' && i + 1 < n && t[i + 1] == '{')) {
+      const int32_t e = write_escape(t[i], esc);
+      if (out != nullptr) std::memcpy(out + w, esc, static_cast<size_t>(e));
+      w += e;
+    } else {
+      if (out != nullptr) out[w] = t[i];
+      ++w;
+    }
+  }
+  return w;
+}
+
+}  // namespace
+
+// ---- placeholders --------------------------------------------------------------------
+
+str_t* str_arg_str(const str_t* tmpl, const str_t* value, int32_t width, char fill) {
+  if (tmpl == nullptr) return nullptr;
+  const char* t = tmpl->buf;
+  int32_t chosen = 10;
+  int64_t count = 0;
+  for (int32_t i = 0; t != nullptr && t[i] != '\0';) {
+    const Step step = template_step(t + i);
+    if (step.digit != 0 && step.digit < chosen) {
+      chosen = step.digit;
+      count = 0;
+    }
+    if (step.digit == chosen) ++count;
+    i += step.len;
+  }
+  if (count == 0) return str_dup(tmpl);
+
+  str_t* padded = padded_value(value, width, fill);
+  if (padded == nullptr) return nullptr;
+  const int64_t plen = str_len(padded);
+  const int32_t tlen = str_len(tmpl);
+  str_t* result = new_text(tlen + count * (plen - 2));
+  if (result != nullptr) {
+    char* out = result->buf;
+    for (int32_t i = 0; i < tlen;) {
+      const Step step = template_step(t + i);
+      if (step.digit == chosen) {
+        if (plen > 0) std::memcpy(out, padded->buf, static_cast<size_t>(plen));
+        out += plen;
+      } else {
+        std::memcpy(out, t + i, static_cast<size_t>(step.len));
+        out += step.len;
+      }
+      i += step.len;
+    }
+  }
+  str_uninit(padded);
+  return result;
+}
+
+str_t* str_arg_char(const str_t* tmpl, char c, int32_t width, char fill) {
+  return arg_text(tmpl, str_from(&c, 1, STR_ASCII), width, fill);
+}
+
+str_t* str_arg_int(const str_t* tmpl, int32_t value, int32_t width, int32_t base, char fill) {
+  return arg_text(tmpl, str_from_int(value, base), width, fill);
+}
+
+str_t* str_arg_long(const str_t* tmpl, int32_t value, int32_t width, int32_t base, char fill) {
+  return arg_text(tmpl, str_from_long(value, base), width, fill);
+}
+
+str_t* str_arg_float(const str_t* tmpl, float value, int32_t width, char format, int32_t precision,
+                     char fill) {
+  return arg_text(tmpl, str_from_float(value, format, precision), width, fill);
+}
+
+str_t* str_arg_double(const str_t* tmpl, double value, int32_t width, char format,
+                      int32_t precision, char fill) {
+  return arg_text(tmpl, str_from_double(value, format, precision), width, fill);
+}
+
+// ---- numbers to text ---------------------------------------------------------------------
+
+str_t* str_from_int(int32_t value, int32_t base) { return str_from_huge(value, base); }
+
+str_t* str_from_long(int32_t value, int32_t base) { return str_from_huge(value, base); }
+
+str_t* str_from_huge(int64_t value, int32_t base) {
+  if (base < 2 || base > 36) base = 10;
+  char digits[72];
+  const int32_t n = write_integer(value, base, digits);
+  return str_from(digits, n, STR_ASCII);
+}
+
+str_t* str_from_float(float value, char format, int32_t precision) {
+  return str_from_double(static_cast<double>(value), format, precision);
+}
+
+str_t* str_from_double(double value, char format, int32_t precision) {
+  if (format == '\0' || std::strchr("fFeEgG", format) == nullptr) format = 'f';
+  char spec[8];
+  int32_t n = 0;
+  spec[n++] = '%';
+  if (precision >= 0) {
+    if (precision > 99) precision = 99;
+    spec[n++] = '.';
+    if (precision >= 10) spec[n++] = static_cast<char>('0' + precision / 10);
+    spec[n++] = static_cast<char>('0' + precision % 10);
+  }
+  spec[n++] = 'l';
+  spec[n++] = format;
+  spec[n] = '\0';
+  // The widest result, %.99f of -DBL_MAX, is 410 bytes.
+  char text[512];
+  std::snprintf(text, sizeof text, spec, value);
+  return str_from(text, static_cast<int32_t>(std::strlen(text)), STR_ASCII);
+}
+
+// ---- text to numbers -------------------------------------------------------------------------
+
+int64_t str_to_huge(const str_t* s, int32_t* flag, int32_t base) {
+  int64_t value = 0;
+  const bool ok = s != nullptr && parse_integer(s->buf, str_len(s), base, &value);
+  if (flag != nullptr) *flag = ok ? 1 : 0;
+  return ok ? value : 0;
+}
+
+int32_t str_to_int(const str_t* s, int32_t* flag, int32_t base) {
+  int32_t value = 0;
+  const bool ok = s != nullptr && parse_int32(s->buf, str_len(s), base, &value);
+  if (flag != nullptr) *flag = ok ? 1 : 0;
+  return ok ? value : 0;
+}
+
+int32_t str_to_long(const str_t* s, int32_t* flag, int32_t base) { return str_to_int(s, flag, base); }
+
+double str_to_double(const str_t* s, int32_t* flag) {
+  if (flag != nullptr) *flag = 0;
+  if (s == nullptr || s->buf == nullptr || s->buf[0] == '\0') return 0.0;
+  char* end = nullptr;
+  const double value = std::strtod(s->buf, &end);
+  if (flag != nullptr) *flag = *end == '\0' ? 1 : 0;
+  return value;
+}
+
+float str_to_float(const str_t* s, int32_t* flag) {
+  const double value = str_to_double(s, flag);
+  // Beyond the float range the narrowed value is the infinity of its sign.
+  if (value > FLT_MAX) return HUGE_VALF;
+  if (value < -FLT_MAX) return -HUGE_VALF;
+  return static_cast<float>(value);
+}
+
+// ---- escapes -------------------------------------------------------------------------------------
+
+int32_t str_expand(str_t* s) {
+  if (s == nullptr) return 0;
+  if (s->buf == nullptr) return 1;
+  const int64_t n = expand_pass(s, nullptr);
+  str_t* fresh = n >= 0 ? new_text(n) : nullptr;
+  if (fresh == nullptr) return 0;
+  expand_pass(s, fresh->buf);
+  adopt(s, fresh);
+  return 1;
+}
+
+int32_t str_collapse(str_t* s, const str_t* separators) {
+  if (s == nullptr) return 0;
+  if (s->buf == nullptr) return 1;
+  bool inSet[256] = {};
+  const int32_t setLen = str_len(separators);
+  for (int32_t i = 0; i < setLen; ++i) inSet[static_cast<unsigned char>(separators->buf[i])] = true;
+  const int32_t len = str_len(s);
+  str_t* fresh = new_text(collapse_pass(s->buf, len, inSet, nullptr));
+  if (fresh == nullptr) return 0;
+  collapse_pass(s->buf, len, inSet, fresh->buf);
+  adopt(s, fresh);
+  return 1;
+}
