@@ -10,9 +10,10 @@ actual=$(mktemp)
 trap 'rm -f "$expected" "$actual"' EXIT
 
 cat "$dir"/*.txt | sed -e 's/[[:space:]]*$//' | grep -v -e '^$' -e '^#' | LC_ALL=C sort -u >"$expected"
-# Defined dynamic symbols, demangled, without the loader's own entries.
+# Defined dynamic symbols, demangled, without the loader's own entries and
+# without the ODR indicators that AddressSanitizer adds for exported variables.
 nm -D --defined-only -C "$lib" | sed -E 's/^[0-9a-fA-F]+ [A-Za-z] //' |
-  grep -v -x -e '_init' -e '_fini' -e '_edata' -e '_end' -e '__bss_start' |
+  grep -v -x -e '_init' -e '_fini' -e '_edata' -e '_end' -e '__bss_start' -e '__odr_asan\..*' |
   LC_ALL=C sort -u >"$actual"
 
 if ! diff -u "$expected" "$actual" >/dev/null; then

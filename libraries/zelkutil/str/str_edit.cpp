@@ -20,6 +20,7 @@
 
 #include "str/str_private.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -187,7 +188,9 @@ ZELK_API int32_t str_cat_utf8_limit(str_t* s, const char* text, int32_t count) {
   const int32_t bytes = bytes_of_chars(text, count);
   // The text may lie in s's own buffer (appending a string to itself); the
   // resize below frees that buffer, so the text is found again by its offset.
-  const bool inside = text >= s->buf && text < s->buf + s->capacity;
+  const auto at = reinterpret_cast<std::uintptr_t>(text);
+  const auto base = reinterpret_cast<std::uintptr_t>(s->buf);
+  const bool inside = at >= base && at < base + static_cast<std::uintptr_t>(s->capacity);
   const std::ptrdiff_t offset = inside ? text - s->buf : 0;
   if (s->capacity < len + bytes + 1 && !private_str_resize(s, len + bytes + 1)) return 0;
   if (inside) text = s->buf + offset;

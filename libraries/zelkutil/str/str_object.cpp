@@ -239,7 +239,8 @@ ZELK_API uint32_t str_hash(const str_t* s) {
   const char* p = str_buffer(const_cast<str_t*>(s), 0);  // never resizes: n is 0
   if (p == nullptr) return 0;
   const auto* b = reinterpret_cast<const unsigned char*>(p);
-  if (str_len(s) > 4) return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  // Longer than 4 bytes means the first five bytes are all non-zero; no full walk.
+  if (b[0] && b[1] && b[2] && b[3] && b[4]) return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
   uint32_t h = 0;
   for (; *b != 0; ++b) h = h << 8 | static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*b)));
   return h;
