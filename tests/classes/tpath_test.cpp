@@ -198,6 +198,10 @@ TEST_F(TPathFiles, ExistsIgnoresATrailingBackslashTestsABareDriveAndChangesNothi
       {drives.c("t") + "\\", true},
       {drives.c("t") + "/", true},
       {drives.c("f.txt"), true},
+      // The backslash goes before the query; a "/" is left to the file system,
+      // which finds no directory there.
+      {drives.c("f.txt") + "\\", true},
+      {drives.c("f.txt") + "/", false},
       {drives.c("nope"), false},
       {drives.c("nope") + "\\", false},
       {"D:/sub", true},
