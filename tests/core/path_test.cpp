@@ -18,6 +18,7 @@
 #include <string>
 
 #include "../helpers/temp_drives.h"
+#include "permissions.h"
 
 namespace {
 
@@ -221,14 +222,15 @@ TEST_F(PathFiles, QueriesOnBothDrivesAndWhichOfThemLocalise) {
 }
 
 TEST_F(PathFiles, AccessFollowsThePermissionsOfTheProcess) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may read and write every file";
   TempDrives::write(drives.nativeC("locked"), "x");
   ASSERT_EQ(chmod(drives.nativeC("locked").c_str(), 0400), 0);
   Str p(drives.c("locked"));
-  EXPECT_EQ(path_is_readable(p.get()), 1);
-  EXPECT_EQ(path_is_writable(p.get()), 0);
+  WITHOUT_PERMISSION_OVERRIDE({
+    EXPECT_EQ(path_is_readable(p.get()), 1);
+    EXPECT_EQ(path_is_writable(p.get()), 0);
+  });
   ASSERT_EQ(chmod(drives.nativeC("locked").c_str(), 0), 0);
-  EXPECT_EQ(path_is_readable(p.get()), 0);
+  WITHOUT_PERMISSION_OVERRIDE({ EXPECT_EQ(path_is_readable(p.get()), 0); });
 }
 
 TEST_F(PathFiles, StatFillsTheRecordOrLeavesItCleared) {
