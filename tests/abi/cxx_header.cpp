@@ -1,6 +1,7 @@
 // Compiled as strict C++17: every public header must be usable by a C++17 program.
 #include <zelkutil/zelkutil.h>
 #include <zelkutil/TStr.h>
+#include <zelkutil/TPath.h>
 
 #include <cstdio>
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/port_files.h"
+#include "permissions.h"
 
 #undef st_atime
 #undef st_mtime
@@ -330,19 +331,20 @@ TEST_F(FilesTest, OpenModes) {
 }
 
 TEST_F(FilesTest, ReadOnlyFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   writeFile("ro", "x");
   fs::permissions(root_ + "/ro", fs::perms::owner_read);
-  EXPECT_EQ(port::getFileAttributesW(u"D:\\ro"), port::kFileAttributeReadonly);
-  EXPECT_EQ(port::waccess(u"D:\\ro", 4), 0);
-  errno = 0;
-  EXPECT_EQ(port::waccess(u"D:\\ro", 2), -1);
-  EXPECT_EQ(errno, EACCES);
-  EXPECT_EQ(port::waccess(u"D:\\ro", 6), -1);
-  port::Stat64i32 st;
-  ASSERT_EQ(port::wstat64i32(u"D:\\ro", &st), 0);
-  EXPECT_EQ(st.st_mode, 0x8124);
-  EXPECT_EQ(port::wfopen(u"D:\\ro", u"r+"), nullptr);
+  WITHOUT_PERMISSION_OVERRIDE({
+    EXPECT_EQ(port::getFileAttributesW(u"D:\\ro"), port::kFileAttributeReadonly);
+    EXPECT_EQ(port::waccess(u"D:\\ro", 4), 0);
+    errno = 0;
+    EXPECT_EQ(port::waccess(u"D:\\ro", 2), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(port::waccess(u"D:\\ro", 6), -1);
+    port::Stat64i32 st;
+    ASSERT_EQ(port::wstat64i32(u"D:\\ro", &st), 0);
+    EXPECT_EQ(st.st_mode, 0x8124);
+    EXPECT_EQ(port::wfopen(u"D:\\ro", u"r+"), nullptr);
+  });
 }
 
 TEST_F(FilesTest, SizeBeyond32BitsIsClamped) {

@@ -4,3 +4,6 @@
 
 int zelkConvert(int argc, char** argv);
 void zelkConvertUsage();
+
+int zelkPath(int argc, char** argv);
+void zelkPathUsage();

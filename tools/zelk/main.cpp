@@ -16,6 +16,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"convert", "convert text between the six encodings", zelkConvert, zelkConvertUsage},
+    {"path", "show how the library sees a path (parts, file system, native path)", zelkPath, zelkPathUsage},
 };
 
 void usage(std::FILE* out) {
