@@ -167,17 +167,25 @@ bool TStr::operator>=(const char* t) const { return str_utf8_cmp(orNull(mStr), t
 // would have grown to), so it costs one allocation for the text instead of
 // the copy's and the append's. A result is never null: copying a null string
 // gives an empty one.
+//
+// The lengths are byte counts up to the first zero byte: a lead-byte walk (as
+// str_len and str_utf8_len make) never steps over a zero byte, so it ends at the
+// first one, where strlen ends. Appending all characters of a text copies
+// exactly those bytes.
 namespace {
 TStr joined(const str_t* a, const char* b) {
-  const int32_t total = str_len(a) + str_utf8_len(b);
+  const size_t na = a->buf ? std::strlen(a->buf) : 0;
+  const size_t nb = b ? std::strlen(b) : 0;
+  if (na + nb > INT32_MAX - 2) return TStr::null;
+  const auto total = static_cast<int32_t>(na + nb);
   str_t* r = str_init();
   if (!r) return TStr::null;
-  if (total == 0)
+  if (total == 0) {
     str_utf8_set(r, "");
-  else
-    str_buffer(r, total);  // zero-filled: an empty text with room for both
-  if (a->buf) str_cat_utf8_limit(r, a->buf, INT32_MAX);
-  if (b) str_cat_utf8_limit(r, b, INT32_MAX);
+  } else if (str_buffer(r, total)) {  // zero-filled: room for both and the terminator
+    if (na) std::memcpy(r->buf, a->buf, na);
+    if (nb) std::memcpy(r->buf + na, b, nb);
+  }
   return adopt(r);
 }
 }  // namespace

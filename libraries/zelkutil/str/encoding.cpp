@@ -547,8 +547,6 @@ std::atomic<int32_t> gNativeUtf16{0};
 
 // ---- Internal functions --------------------------------------------------------
 
-int32_t private_str_utf8_seq_len(unsigned char lead) { return kSeqLen.len[lead]; }
-
 int32_t private_str_native_utf16() {
   int32_t order = gNativeUtf16.load(std::memory_order_relaxed);
   if (order == 0) {

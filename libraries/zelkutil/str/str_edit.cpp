@@ -39,10 +39,46 @@ const char* next_char(const char* p) {
 
 // Bytes taken by the first `count` characters of zero-terminated text, stopping
 // at the terminator; a negative count walks the whole text.
+//
+// A hop from p goes to p + n only when the n - 1 bytes after p are all non-zero,
+// and otherwise stops at the zero byte among them; so a walk never steps over a
+// zero byte and, left to run, ends at the first one. Two shortcuts follow:
+//  - the walk of the whole text takes exactly strlen(text) bytes;
+//  - each character takes at least one byte, so a text of fewer than `count`
+//    bytes is walked whole: strnlen(text, count) < count gives the answer.
+// Only a text of at least `count` bytes needs the character walk.
 int32_t bytes_of_chars(const char* text, int32_t count) {
+  if (count < 0) return static_cast<int32_t>(std::strlen(text));
+  const auto head = static_cast<int32_t>(strnlen(text, static_cast<size_t>(count)));
+  if (head < count) return head;
   const char* p = text;
-  for (int32_t i = 0; (count < 0 || i < count) && *p != '\0'; ++i) p = next_char(p);
+  for (int32_t i = 0; i < count && *p != '\0'; ++i) p = next_char(p);
   return static_cast<int32_t>(p - text);
+}
+
+// The length of a string's text. str_len walks it by lead byte, which by the
+// argument above ends at the first zero byte: the same as strlen.
+int32_t text_len(const str_t* s) {
+  return s != nullptr && s->buf != nullptr ? static_cast<int32_t>(std::strlen(s->buf)) : 0;
+}
+
+// Appends the `bytes` bytes at text (none of them zero) after the `len` bytes of
+// s's text, growing the buffer to exactly len + bytes + 1 when it is smaller.
+// Returns the new length (the copied bytes hold no zero, so the terminator
+// written after them is the first), or 0 when memory runs out (s unchanged).
+int32_t append_bytes(str_t* s, int32_t len, const char* text, int32_t bytes) {
+  if (bytes > INT32_MAX - 1 - len) return 0;
+  // The text may lie in s's own buffer (appending a string to itself); the
+  // resize below frees that buffer, so the text is found again by its offset.
+  const auto at = reinterpret_cast<std::uintptr_t>(text);
+  const auto base = reinterpret_cast<std::uintptr_t>(s->buf);
+  const bool inside = at >= base && at < base + static_cast<std::uintptr_t>(s->capacity);
+  const std::ptrdiff_t offset = inside ? text - s->buf : 0;
+  if (s->capacity < len + bytes + 1 && !private_str_resize(s, len + bytes + 1)) return 0;
+  if (inside) text = s->buf + offset;
+  std::memmove(s->buf + len, text, static_cast<size_t>(bytes));
+  s->buf[len + bytes] = '\0';
+  return len + bytes;
 }
 
 // A new string holding exactly `n` bytes of `p` and a terminator (capacity
@@ -88,6 +124,64 @@ bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // (only a one-byte sequence can be).
 bool is_space_char(const char* p, const char* q) { return q == p + 1 && is_space(*p); }
 
+// Eight bytes at a time for the one-byte replacement. match_mask(v, c) sets the
+// top bit of exactly those bytes of v that equal c (no carries cross a byte:
+// each byte's low seven bits plus 0x7F stay within it).
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+inline uint64_t match_mask(uint64_t v, char c) {
+  const uint64_t x = v ^ (kOnes * static_cast<unsigned char>(c));
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+inline uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Occurrences of byte c among the n bytes at p.
+int64_t count_byte(const char* p, int32_t n, char c) {
+  int64_t count = 0;
+  int32_t i = 0;
+  // The mask's top bits moved to the low bit of each byte and summed into the top
+  // byte (at most 8, so nothing carries out).
+  for (; i + 8 <= n; i += 8) count += static_cast<int64_t>(((match_mask(load8(p + i), c) >> 7) * kOnes) >> 56);
+  for (; i < n; ++i) count += p[i] == c ? 1 : 0;
+  return count;
+}
+
+// Copies the n bytes at p to out with every byte c replaced by w.
+void copy_replacing_byte(const char* p, int32_t n, char c, char w, char* out) {
+  const uint64_t fill = kOnes * static_cast<unsigned char>(w);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t v = load8(p + i);
+    const uint64_t hit = (match_mask(v, c) >> 7) * 0xFF;  // 0xFF in each matching byte
+    const uint64_t r = (v & ~hit) | (fill & hit);
+    std::memcpy(out + i, &r, sizeof r);
+  }
+  for (; i < n; ++i) out[i] = p[i] == c ? w : p[i];
+}
+
+// strstr(text, pattern): the first occurrence, found by the pattern's first byte
+// (strchr) and a comparison of the rest at each candidate, in order, so the first
+// candidate that matches is strstr's answer. After 16 candidates that failed, the
+// search goes on with strstr itself, which keeps the cost linear however often
+// the first byte occurs.
+const char* find_text(const char* text, const char* pattern) {
+  const char first = pattern[0];
+  if (first == '\0') return text;
+  int misses = 0;
+  for (const char* p = std::strchr(text, first); p != nullptr; p = std::strchr(p + 1, first)) {
+    // The text's terminator differs from any pattern byte, so this stops there.
+    int32_t k = 1;
+    while (pattern[k] != '\0' && p[k] == pattern[k]) ++k;
+    if (pattern[k] == '\0') return p;
+    if (++misses == 16) return std::strstr(p + 1, pattern);
+  }
+  return nullptr;
+}
+
 int32_t compare(const char* a, const char* b) {
   if (a == nullptr) return b == nullptr ? 0 : -1;
   if (b == nullptr) return 1;
@@ -95,8 +189,14 @@ int32_t compare(const char* a, const char* b) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-// Appends `n` bytes of p to s through a temporary string and str_cat.
+// Appends `n` bytes of p (none of them zero) to s as str_cat of a temporary
+// string holding them would. Only a string without buffer needs the temporary:
+// str_cat then sets the text through str_utf8_set.
 void cat_bytes(str_t* s, const char* p, int32_t n) {
+  if (s != nullptr && s->capacity != 0) {
+    if (n > 0) append_bytes(s, text_len(s), p, n);
+    return;
+  }
   str_t* piece = new_from_bytes(p, n);
   if (piece == nullptr) return;
   str_cat(s, piece);
@@ -173,30 +273,24 @@ ZELK_API int32_t str_cpy(const str_t* src, str_t* dst) {
 
 ZELK_API int32_t str_cat(str_t* s, const str_t* other) {
   if (other == nullptr || other->buf == nullptr) return str_len(s);
-  return str_cat_utf8_limit(s, other->buf, str_utf8_char_count(other));
+  // Onto a buffer, all of other's characters are appended: by the walk argument
+  // at bytes_of_chars, a count of -1 takes the same bytes without counting them.
+  // A string without buffer takes the text through str_utf8_set and is then cut
+  // at other's character count, which needs the real count.
+  const bool whole = s != nullptr && s->capacity != 0;
+  return str_cat_utf8_limit(s, other->buf, whole ? -1 : str_utf8_char_count(other));
 }
 
 ZELK_API int32_t str_cat_utf8_limit(str_t* s, const char* text, int32_t count) {
   if (s == nullptr) return 0;
-  const int32_t len = str_len(s);
   if (s->capacity == 0) {
     if (text != nullptr) str_utf8_set(s, text);
     str_truncate(s, count);
     return str_len(s);
   }
+  const int32_t len = text_len(s);
   if (text == nullptr || *text == '\0') return len;
-  const int32_t bytes = bytes_of_chars(text, count);
-  // The text may lie in s's own buffer (appending a string to itself); the
-  // resize below frees that buffer, so the text is found again by its offset.
-  const auto at = reinterpret_cast<std::uintptr_t>(text);
-  const auto base = reinterpret_cast<std::uintptr_t>(s->buf);
-  const bool inside = at >= base && at < base + static_cast<std::uintptr_t>(s->capacity);
-  const std::ptrdiff_t offset = inside ? text - s->buf : 0;
-  if (s->capacity < len + bytes + 1 && !private_str_resize(s, len + bytes + 1)) return 0;
-  if (inside) text = s->buf + offset;
-  std::memmove(s->buf + len, text, static_cast<size_t>(bytes));
-  s->buf[len + bytes] = '\0';
-  return str_len(s);
+  return append_bytes(s, len, text, bytes_of_chars(text, count));
 }
 
 ZELK_API int32_t str_utf8_cat_limit(str_t* s, const char* text, int32_t limit) {
@@ -216,7 +310,7 @@ ZELK_API int32_t str_utf8_find(const str_t* s, const char* pattern, int32_t from
   if (caseSensitive) {
     const char* start = private_str_char_ptr(s, from);
     if (start == nullptr) return -1;
-    const char* match = std::strstr(start, pattern);
+    const char* match = find_text(start, pattern);
     return match != nullptr ? static_cast<int32_t>(match - s->buf) : -1;
   }
   // Folding touches only ASCII letters, so byte offsets in the folded copies
@@ -297,39 +391,110 @@ ZELK_API int32_t str_simplify_whitespace(str_t* s) { return trim(s, true); }
 
 // ---- rewriting -------------------------------------------------------------------
 
+// str_replace rebuilds s from the null state: for each occurrence of `what`, the
+// bytes before it and then `with` are appended with str_cat, and the bytes after
+// the last occurrence follow with str_push (no joiner). The first appends, while
+// s has no buffer, are made exactly so (str_cat then sets the text through
+// str_utf8_set). Once s has a buffer every further step only copies bytes and
+// grows the capacity, and the capacity it ends with is known in advance:
+//  - an append of n > 0 bytes onto length L grows the capacity to L + n + 1 when
+//    it is smaller, so after the appends it is max(capacity, length + 1);
+//  - str_push of a rest of R > 0 bytes asks str_buffer for L + R + 1 bytes, which
+//    resizes a smaller buffer to L + R + 2.
+// So the rest is written in one pass into one buffer of that final capacity.
 ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
   if (s == nullptr) return 0;
   if (str_empty(what)) return 1;  // nothing to look for: the text stays as it is
-  str_t* copy = nullptr;
-  if (s->buf != nullptr && (copy = copy_text(s)) == nullptr) return 0;
-  // `what` or `with` may be s itself, which is rebuilt from scratch below.
-  str_t* whatCopy = what == s ? copy_text(what) : nullptr;
-  str_t* withCopy = with == s && s->buf != nullptr ? copy_text(with) : nullptr;
-  if ((what == s && whatCopy == nullptr) || (with == s && s->buf != nullptr && withCopy == nullptr)) {
-    str_uninit(copy);
-    str_uninit(whatCopy);
-    return 0;  // out of memory: the text stays as it was
-  }
-  if (what == s) what = whatCopy;
-  if (with == s) with = withCopy;
-  str_clear(s);
-  if (copy != nullptr && what != nullptr) {
-    const char* text = copy->buf;
-    const int32_t whatLen = str_len(what);
-    int32_t pos = 0;
-    for (const char* m = std::strstr(text, what->buf); m != nullptr; m = std::strstr(text + pos, what->buf)) {
+  if (s->buf == nullptr) return 1;
+  // The text is taken out of s (leaving it null) and read from there; `what` or
+  // `with` that is s itself reads the same text.
+  str_t original = *s;
+  s->buf = nullptr;
+  s->capacity = 0;
+  const char* text = original.buf;
+  const int32_t textLen = text_len(&original);
+  const str_t* withStr = with == s ? &original : with;
+  const char* pattern = what == s ? text : what->buf;
+  const size_t patternLen = std::strlen(pattern);
+  const char* withText = withStr != nullptr ? withStr->buf : nullptr;
+  const int32_t withLen = withText != nullptr ? static_cast<int32_t>(std::strlen(withText)) : 0;
+  const auto find = [&](int32_t from) -> const char* {
+    return patternLen == 1 ? std::strchr(text + from, pattern[0]) : std::strstr(text + from, pattern);
+  };
+
+  // Step by step while s has no buffer. `withNext`: the bytes before the match
+  // m are in, `with` comes next.
+  int32_t pos = 0;
+  const char* m = find(0);
+  bool withNext = false;
+  while (s->capacity == 0 && m != nullptr) {
+    if (withNext) {
+      str_cat(s, withStr);
+      pos = static_cast<int32_t>(m - text) + static_cast<int32_t>(patternLen);
+      m = find(pos);
+    } else {
       cat_bytes(s, text + pos, static_cast<int32_t>(m - text) - pos);
-      str_cat(s, with);
-      pos = static_cast<int32_t>(m - text) + whatLen;
     }
-    str_t* rest = new_from_bytes(text + pos, str_len(copy) - pos);
+    withNext = !withNext;
+  }
+  int32_t done = 1;
+  if (s->capacity == 0) {
+    str_t* rest = new_from_bytes(text + pos, textLen - pos);
     str_push(s, rest, nullptr);
     str_uninit(rest);
+  } else {
+    // Measure what the remaining steps append, then write it. The bytes before
+    // `start` are in s already; `end` is where the rest after the last
+    // occurrence begins. A one-byte pattern is counted and replaced byte by byte
+    // (one scan instead of a library call per occurrence).
+    const int32_t len = text_len(s);
+    const int32_t start = withNext ? static_cast<int32_t>(m - text) : pos;
+    const auto step = static_cast<int32_t>(patternLen);
+    const char c = pattern[0];
+    int64_t count = 0;
+    int32_t end = start;
+    if (patternLen == 1) {
+      count = count_byte(text + start, textLen - start, c);
+      if (count > 0) {
+        end = textLen;
+        while (text[end - 1] != c) --end;
+      }
+    } else {
+      for (const char* q = m; q != nullptr; q = find(end)) {
+        ++count;
+        end = static_cast<int32_t>(q - text) + step;
+      }
+    }
+    const int64_t rest = textLen - end;
+    const int64_t appended = (textLen - start) + count * (withLen - static_cast<int64_t>(step)) - rest;
+    const int64_t total = len + appended;  // the length before the push of the rest
+    int64_t capacity = total + 1 > s->capacity ? total + 1 : s->capacity;
+    if (rest > 0 && capacity < total + rest + 1) capacity = total + rest + 2;
+    if (capacity > INT32_MAX ||
+        (capacity > s->capacity && !private_str_resize(s, static_cast<int32_t>(capacity)))) {
+      done = 0;  // out of memory: s keeps what the first steps made
+    } else {
+      char* out = s->buf + len;
+      if (patternLen == 1 && withLen == 1) {
+        copy_replacing_byte(text + start, textLen - start, c, withText[0], out);
+        out += textLen - start;
+      } else {
+        int32_t at = start;
+        for (const char* q = m; q != nullptr; q = find(at)) {
+          const auto piece = static_cast<size_t>((q - text) - at);
+          std::memcpy(out, text + at, piece);
+          if (withLen > 0) std::memcpy(out + piece, withText, static_cast<size_t>(withLen));
+          out += piece + static_cast<size_t>(withLen);
+          at = static_cast<int32_t>(q - text) + step;
+        }
+        std::memcpy(out, text + at, static_cast<size_t>(textLen - at));
+        out += textLen - at;
+      }
+      *out = '\0';
+    }
   }
-  str_uninit(copy);
-  str_uninit(whatCopy);
-  str_uninit(withCopy);
-  return 1;
+  str_clear(&original);
+  return done;
 }
 
 ZELK_API str_t* str_replace_all(const str_t* s, const str_t* separators, const str_t* with) {

@@ -54,6 +54,20 @@ void adopt(str_t* s, str_t* fresh) {
   str_uninit(fresh);
 }
 
+// The length of a string's text. str_len hops by lead byte and never over a zero
+// byte, so it ends at the first zero byte: the same as strlen.
+int32_t text_len(const str_t* s) {
+  return s != nullptr && s->buf != nullptr ? static_cast<int32_t>(std::strlen(s->buf)) : 0;
+}
+
+// Whether all n bytes at p lie in 0x01..0x7F: such text converts from UTF-8 (or
+// ASCII) to UTF-8 unchanged, so a copy through str_from would hold these bytes.
+bool is_ascii(const char* p, int64_t n) {
+  unsigned char any = 0;
+  for (int64_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+  return any < 0x80;
+}
+
 // Bytes of the UTF-8 sequence at p by the lead-byte rule, never counting a zero byte
 // (so a sequence cut off by the terminator ends at it). 0 at the terminator.
 int32_t seq_len_at(const char* p) {
@@ -71,10 +85,19 @@ int32_t write_integer(int64_t value, int32_t base, char* out) {
   uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   char scratch[64];
   int32_t n = 0;
-  do {
-    scratch[n++] = kDigits[mag % static_cast<uint64_t>(base)];
-    mag /= static_cast<uint64_t>(base);
-  } while (mag != 0);
+  if (base == 10) {  // a constant divisor: the compiler multiplies instead of dividing
+    for (; mag > UINT32_MAX; mag /= 10) scratch[n++] = static_cast<char>('0' + mag % 10);
+    auto small = static_cast<uint32_t>(mag);
+    do {
+      scratch[n++] = static_cast<char>('0' + small % 10);
+      small /= 10;
+    } while (small != 0);
+  } else {
+    do {
+      scratch[n++] = kDigits[mag % static_cast<uint64_t>(base)];
+      mag /= static_cast<uint64_t>(base);
+    } while (mag != 0);
+  }
   int32_t w = 0;
   if (value < 0) out[w++] = '-';
   while (n > 0) out[w++] = scratch[--n];
@@ -107,8 +130,13 @@ bool parse_integer(const char* p, int32_t n, int32_t base, int64_t* out) {
   const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
   uint64_t mag = 0;
   for (int32_t d; i < n && (d = digit_value(p[i], base)) >= 0; ++i) {
-    if (mag > (limit - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return false;
-    mag = mag * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    // mag * base + d > limit, in exact arithmetic (the same test as
+    // mag > (limit - d) / base, without a division per digit).
+    uint64_t next;
+    if (__builtin_mul_overflow(mag, static_cast<uint64_t>(base), &next) ||
+        __builtin_add_overflow(next, static_cast<uint64_t>(d), &next) || next > limit)
+      return false;
+    mag = next;
   }
   while (i < n && is_integer_space(p[i])) ++i;
   if (i != n) return false;
@@ -134,37 +162,82 @@ struct Step {
   int32_t digit;
 };
 
+// The first position at or after i whose byte is a percent sign, a byte of 0x80 or
+// more, or the terminator: every byte before it is a one-byte character that
+// starts nothing, so the walk may pass over them in one go.
+inline int32_t skip_plain(const char* t, int32_t i) {
+  for (;;) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (b == '%' || b == 0 || b >= 0x80) return i;
+    ++i;
+  }
+}
+
 Step template_step(const char* p) {
   if (*p != '%') return {seq_len_at(p), 0};
   if (p[1] >= '1' && p[1] <= '9') return {2, p[1] - '0'};
   return {1 + seq_len_at(p + 1), 0};
 }
 
-// The value's text padded with the fill character to |width| bytes: in front for a
-// positive width, behind for a negative one. Null if memory runs out.
-str_t* padded_value(const str_t* value, int32_t width, char fill) {
-  str_t* padded = value != nullptr ? str_dup(value) : str_init();
-  if (padded == nullptr) return nullptr;
+// The fill text str_arg_str pads with: str_from(&fill, 1, STR_ASCII), which is
+// "?" for a byte of 0x80 or more, or a single space when the fill is 0. Padding
+// to k bytes with str_pad repeats this one byte k times.
+char fill_byte(char fill) {
+  if (fill == '\0') return ' ';
+  return static_cast<unsigned char>(fill) < 0x80 ? fill : '?';
+}
+
+// Fills the lowest placeholder of tmpl with the `n` bytes at `value` padded to
+// |width| bytes with the fill byte (in front for a positive width, behind for a
+// negative one; never cut). The result is the template with each occurrence
+// replaced, in a buffer of exactly its length + 1; a template without
+// placeholder is copied with str_dup. Null if memory runs out.
+str_t* fill_placeholder(const str_t* tmpl, const char* value, int64_t n, int32_t width, char fill) {
+  const char* t = tmpl->buf;
+  int32_t chosen = 10;
+  int64_t count = 0;
+  for (int32_t i = 0; t != nullptr && t[i = skip_plain(t, i)] != '\0';) {
+    const Step step = template_step(t + i);
+    if (step.digit != 0 && step.digit < chosen) {
+      chosen = step.digit;
+      count = 0;
+    }
+    if (step.digit == chosen) ++count;
+    i += step.len;
+  }
+  if (count == 0) return str_dup(tmpl);
+
   const int64_t want = width < 0 ? -static_cast<int64_t>(width) : width;
-  const int64_t have = str_len(padded);
-  if (want <= have) return padded;
-  if (want > kMaxText) {
-    str_uninit(padded);
-    return nullptr;
+  const int64_t pad = want > n ? want - n : 0;
+  if (want > kMaxText) return nullptr;
+  const int64_t plen = n + pad;
+  const int32_t tlen = text_len(tmpl);
+  str_t* result = new_text(tlen + count * (plen - 2));
+  if (result == nullptr) return nullptr;
+  const char padByte = fill_byte(fill);
+  char* out = result->buf;
+  int32_t run = 0;  // start of the template bytes not copied yet
+  for (int32_t i = 0; t[i = skip_plain(t, i)] != '\0';) {
+    const Step step = template_step(t + i);
+    if (step.digit == chosen) {
+      std::memcpy(out, t + run, static_cast<size_t>(i - run));
+      out += i - run;
+      if (width > 0) {
+        std::memset(out, padByte, static_cast<size_t>(pad));
+        out += pad;
+      }
+      if (n > 0) std::memcpy(out, value, static_cast<size_t>(n));
+      out += n;
+      if (width < 0) {
+        std::memset(out, padByte, static_cast<size_t>(pad));
+        out += pad;
+      }
+      run = i + step.len;
+    }
+    i += step.len;
   }
-  str_t* fillText = fill != '\0' ? str_from(&fill, 1, STR_ASCII) : str_from_cstr(" ");
-  str_t* pad = str_pad(fillText, static_cast<int32_t>(want - have));
-  if (pad == nullptr || str_len(pad) != want - have) {
-    str_uninit(pad);
-    str_uninit(fillText);
-    str_uninit(padded);
-    return nullptr;
-  }
-  if (width > 0) str_unshift(padded, pad, nullptr);
-  else str_push(padded, pad, nullptr);
-  str_uninit(pad);
-  str_uninit(fillText);
-  return padded;
+  std::memcpy(out, t + run, static_cast<size_t>(tlen - run));
+  return result;
 }
 
 // Hands `text` (a value text made by the caller, or null) to str_arg_str and
@@ -264,40 +337,14 @@ int64_t collapse_pass(const char* t, int32_t n, const bool* inSet, char* out) {
 
 str_t* str_arg_str(const str_t* tmpl, const str_t* value, int32_t width, char fill) {
   if (tmpl == nullptr) return nullptr;
-  const char* t = tmpl->buf;
-  int32_t chosen = 10;
-  int64_t count = 0;
-  for (int32_t i = 0; t != nullptr && t[i] != '\0';) {
-    const Step step = template_step(t + i);
-    if (step.digit != 0 && step.digit < chosen) {
-      chosen = step.digit;
-      count = 0;
-    }
-    if (step.digit == chosen) ++count;
-    i += step.len;
-  }
-  if (count == 0) return str_dup(tmpl);
-
-  str_t* padded = padded_value(value, width, fill);
-  if (padded == nullptr) return nullptr;
-  const int64_t plen = str_len(padded);
-  const int32_t tlen = str_len(tmpl);
-  str_t* result = new_text(tlen + count * (plen - 2));
-  if (result != nullptr) {
-    char* out = result->buf;
-    for (int32_t i = 0; i < tlen;) {
-      const Step step = template_step(t + i);
-      if (step.digit == chosen) {
-        if (plen > 0) std::memcpy(out, padded->buf, static_cast<size_t>(plen));
-        out += plen;
-      } else {
-        std::memcpy(out, t + i, static_cast<size_t>(step.len));
-        out += step.len;
-      }
-      i += step.len;
-    }
-  }
-  str_uninit(padded);
+  // The value is used as str_dup makes it. ASCII text comes out of str_dup
+  // unchanged and is read in place; any other is copied as before.
+  const char* text = value != nullptr ? value->buf : nullptr;
+  const int32_t n = text_len(value);
+  if (text == nullptr || is_ascii(text, n)) return fill_placeholder(tmpl, text, n, width, fill);
+  str_t* copy = str_dup(value);
+  str_t* result = copy != nullptr ? fill_placeholder(tmpl, copy->buf, text_len(copy), width, fill) : nullptr;
+  str_uninit(copy);
   return result;
 }
 
@@ -305,12 +352,24 @@ str_t* str_arg_char(const str_t* tmpl, char c, int32_t width, char fill) {
   return arg_text(tmpl, str_from(&c, 1, STR_ASCII), width, fill);
 }
 
+// str_arg_int and str_arg_long: the value text of str_from_int is the digits that
+// write_integer makes (ASCII, so str_arg_str would use them unchanged).
+namespace {
+str_t* arg_integer(const str_t* tmpl, int64_t value, int32_t width, int32_t base, char fill) {
+  if (tmpl == nullptr) return nullptr;
+  if (base < 2 || base > 36) base = 10;
+  char digits[72];
+  const int32_t n = write_integer(value, base, digits);
+  return fill_placeholder(tmpl, digits, n, width, fill);
+}
+}  // namespace
+
 str_t* str_arg_int(const str_t* tmpl, int32_t value, int32_t width, int32_t base, char fill) {
-  return arg_text(tmpl, str_from_int(value, base), width, fill);
+  return arg_integer(tmpl, value, width, base, fill);
 }
 
 str_t* str_arg_long(const str_t* tmpl, int32_t value, int32_t width, int32_t base, char fill) {
-  return arg_text(tmpl, str_from_long(value, base), width, fill);
+  return arg_integer(tmpl, value, width, base, fill);
 }
 
 str_t* str_arg_float(const str_t* tmpl, float value, int32_t width, char format, int32_t precision,
@@ -333,7 +392,11 @@ str_t* str_from_huge(int64_t value, int32_t base) {
   if (base < 2 || base > 36) base = 10;
   char digits[72];
   const int32_t n = write_integer(value, base, digits);
-  return str_from(digits, n, STR_ASCII);
+  // The digits are ASCII: str_from(digits, n, STR_ASCII) would hold them as they
+  // are in a buffer of n + 1 bytes, which is what new_text makes.
+  str_t* s = new_text(n);
+  if (s != nullptr) std::memcpy(s->buf, digits, static_cast<size_t>(n));
+  return s;
 }
 
 str_t* str_from_float(float value, char format, int32_t precision) {
@@ -364,14 +427,14 @@ str_t* str_from_double(double value, char format, int32_t precision) {
 
 int64_t str_to_huge(const str_t* s, int32_t* flag, int32_t base) {
   int64_t value = 0;
-  const bool ok = s != nullptr && parse_integer(s->buf, str_len(s), base, &value);
+  const bool ok = s != nullptr && parse_integer(s->buf, text_len(s), base, &value);
   if (flag != nullptr) *flag = ok ? 1 : 0;
   return ok ? value : 0;
 }
 
 int32_t str_to_int(const str_t* s, int32_t* flag, int32_t base) {
   int32_t value = 0;
-  const bool ok = s != nullptr && parse_int32(s->buf, str_len(s), base, &value);
+  const bool ok = s != nullptr && parse_int32(s->buf, text_len(s), base, &value);
   if (flag != nullptr) *flag = ok ? 1 : 0;
   return ok ? value : 0;
 }

@@ -8,8 +8,15 @@
 
 // Length of the UTF-8 sequence that a lead byte announces: 6 for a byte whose top
 // six bits are set, then 5, 4, 3, 2 for the shorter lead masks, else 1 (so a stray
-// continuation byte counts as a one-byte character).
-int32_t private_str_utf8_seq_len(unsigned char lead);
+// continuation byte counts as a one-byte character). Inline, because every walk
+// over a text calls it once per character. The count of leading one bits gives the
+// same: 0 or 1 of them (ASCII, continuation bytes) is 1, 2..6 is itself, and 7 or 8
+// (0xFE, 0xFF, which the mask 0xFC covers) is 6.
+inline int32_t private_str_utf8_seq_len(unsigned char lead) {
+  // The low 24 bits of the operand are set, so it is never 0 for clz.
+  const int32_t ones = __builtin_clz(~(static_cast<uint32_t>(lead) << 24));
+  return ones < 2 ? 1 : (ones > 6 ? 6 : ones);
+}
 
 // The machine's UTF-16 byte order: STR_UTF16BE or STR_UTF16LE, found once.
 int32_t private_str_native_utf16();
