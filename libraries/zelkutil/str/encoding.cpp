@@ -141,6 +141,29 @@ inline bool bmpUnits4(const Byte* p, uint32_t& utf8Bytes) {
   return 0;
 }
 
+// Eight bytes at p (little-endian machines only) holding one- and two-byte
+// characters alone, well-formed in their shortest form and none zero: returns the
+// bytes taken (7 when the last byte is a lead, whose character is left for the next
+// step) and stores the characters among them; 0 for anything else. Lane-parallel on
+// one 64-bit word: the size walk's step for Latin, Greek, Cyrillic and the like.
+inline int32_t utf8Short8(const Byte* p, int32_t& chars) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+  const uint64_t hi = w & kHigh, bit6 = (w << 1) & kHigh, bit5 = (w << 2) & kHigh;
+  const uint64_t cont = hi & ~bit6, lead = hi & bit6;
+  // Bits 1..5 of a lead are zero only for C0 and C1 (overlong forms); the sum sets
+  // the top bit exactly where they are not, without a carry between bytes.
+  const uint64_t notOverlong = ((w & 0x3E3E3E3E3E3E3E3Eull) + 0x7F7F7F7F7F7F7F7Full) & kHigh;
+  const bool zero = ((w - kOnes) & ~w & kHigh) != 0;
+  // Every continuation byte follows a lead in the word, and every lead but a last
+  // one is followed by one; no lead of three bytes or more.
+  if (zero || (lead & bit5) || (lead & ~notOverlong) || cont != (lead & 0x0080808080808080ull) << 8) return 0;
+  const int32_t cut = static_cast<int32_t>(lead >> 63);
+  chars = 8 - cut - std::popcount(cont);
+  return 8 - cut;
+}
+
 // ---- 3. Codecs -------------------------------------------------------------------
 //
 // Each codec is a type with:
@@ -445,6 +468,15 @@ template <class From, class To>
   if constexpr (kUtf8Run<From, To>) {
     int64_t c = count;
     while (len - i >= 4) {
+      if constexpr (kLittleEndian) {
+        int32_t chars;
+        const int32_t n = src[i] < 0xE0 && len - i >= 8 ? utf8Short8(src + i, chars) : 0;
+        if (n != 0) {
+          i += n;
+          c += (To::kUnit == 4 ? 4 : 2) * chars;
+          continue;
+        }
+      }
       char32_t cp;
       const int32_t n = utf8Plain(src + i, cp);
       if (n == 0) break;
