@@ -116,6 +116,8 @@ TEST(EncodingRuns, Utf8SourceMatchesCharacterByCharacter) {
       {"overlong three-byte form", "\xE0\x81\x81"},
       {"above U+10FFFF", "\xF4\x90\x80\x80"},
       {"five-byte lead", "\xF8\x88\x80\x80\x80"},
+      {"four-byte character from F1", "\xF1\x80\x80\x80" "x"},
+      {"four-byte lead F5", "\xF5\x80\x80\x80"},
   };
   for (int32_t to : {STR_UTF16LE, STR_UTF16BE, STR_UTF32}) {
     for (const auto& a : anomalies) {
