@@ -5,7 +5,8 @@
 //   1. Lead bytes and byte order      private_str_utf8_seq_len, private_str_native_utf16
 //   2. Unit access                    byte-order helpers shared by the codecs
 //   3. Codecs                         AsciiCodec .. Utf32Codec: decode, encode, width, length
-//   4. The loops                      measureLoop (size walk), convertLoop (data walk)
+//   4. The loops                      measureRun, convertRun (runs of well-formed text),
+//                                     measureLoop (size walk), convertLoop (data walk)
 //   5. The table                      kCodecs: one record per encoding, each holding the
 //                                     loops instantiated for every target encoding
 //   6. Exported functions             str_encoding_requires_bytes, str_encode, str_*_len
@@ -14,8 +15,12 @@
 // Each loop is a template over a (source codec, target codec) pair, so the codecs'
 // per-character work is inlined; the table picks the instantiation. Both loops carry
 // the same ASCII fast path: eight units in 0x01..0x7F at a time; the size walk from
-// UTF-16 also takes four units of the Basic Multilingual Plane at a time. Both give
-// exactly what the per-character path gives. Nothing here allocates.
+// UTF-16 also takes four units of the Basic Multilingual Plane at a time. On top,
+// run loops take well-formed text without the generic checks: UTF-8 into UTF-16 and
+// UTF-32 (both walks; the size walk also eight bytes of one- and two-byte characters
+// at a time) and UTF-16 into UTF-8 (data walk). All of these give exactly what the
+// per-character path gives; they stop before anything else and leave it to that
+// path. Nothing here allocates.
 #include "str/str_private.h"
 
 #include <array>
