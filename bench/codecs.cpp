@@ -212,17 +212,32 @@ void benchIconv(benchmark::State& state, const Case* c) {
 
 // ---- Summary ---------------------------------------------------------------
 
-// The console reporter, also keeping each benchmark's throughput for the table.
+// The console reporter, also keeping each benchmark's throughput for the table,
+// keyed by the name without an aggregate's suffix. With repetitions the median is
+// kept: it replaces the single runs, and other aggregates (mean, stddev, cv) are
+// ignored.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> bytesPerSecond;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       auto it = r.counters.find("bytes_per_second");
-      if (!r.error_occurred && it != r.counters.end()) bytesPerSecond[r.benchmark_name()] = it->second;
+      if (r.error_occurred || it == r.counters.end()) continue;
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") {
+          bytesPerSecond[name] = it->second;
+          haveMedian[name] = true;
+        }
+      } else if (!haveMedian[name]) {
+        bytesPerSecond[name] = it->second;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
+
+ private:
+  std::map<std::string, bool> haveMedian;
 };
 
 const char* const kWays[] = {"set_get", "from_alloc", "iconv"};

@@ -5,7 +5,8 @@
 //   1. Lead bytes and byte order      private_str_utf8_seq_len, private_str_native_utf16
 //   2. Unit access                    byte-order helpers shared by the codecs
 //   3. Codecs                         AsciiCodec .. Utf32Codec: decode, encode, width, length
-//   4. The loops                      measureLoop (size walk), convertLoop (data walk)
+//   4. The loops                      measureRun, convertRun (runs of well-formed text),
+//                                     measureLoop (size walk), convertLoop (data walk)
 //   5. The table                      kCodecs: one record per encoding, each holding the
 //                                     loops instantiated for every target encoding
 //   6. Exported functions             str_encoding_requires_bytes, str_encode, str_*_len
@@ -14,8 +15,12 @@
 // Each loop is a template over a (source codec, target codec) pair, so the codecs'
 // per-character work is inlined; the table picks the instantiation. Both loops carry
 // the same ASCII fast path: eight units in 0x01..0x7F at a time; the size walk from
-// UTF-16 also takes four units of the Basic Multilingual Plane at a time. Both give
-// exactly what the per-character path gives. Nothing here allocates.
+// UTF-16 also takes four units of the Basic Multilingual Plane at a time. On top,
+// run loops take well-formed text without the generic checks: UTF-8 into UTF-16 and
+// UTF-32 (both walks; the size walk also eight bytes of one- and two-byte characters
+// at a time) and UTF-16 into UTF-8 (data walk). All of these give exactly what the
+// per-character path gives; they stop before anything else and leave it to that
+// path. Nothing here allocates.
 #include "str/str_private.h"
 
 #include <array>
@@ -101,6 +106,67 @@ inline bool bmpUnits4(const Byte* p, uint32_t& utf8Bytes) {
   if ((nonZero(x) & nonZero(top5 ^ 0xD800D800D800D800ull)) != kHigh) return false;
   utf8Bytes = 4 + lanes(nonZero(x & 0xFF80FF80FF80FF80ull)) + lanes(nonZero(top5));
   return true;
+}
+
+// One well-formed UTF-8 character at p (four bytes readable) in its shortest form,
+// neither zero nor a surrogate nor above 0x10FFFF: stores its value and returns its
+// length; 0 for anything else. For such a character the lenient decoder gives the
+// same value and length, so the run loops below take it and leave the rest to the
+// per-character path. Plain branches on purpose: a predicted branch lets the next
+// character's loads start before this one is classified, where a computed length
+// would chain every step to the previous load.
+[[gnu::always_inline]] inline int32_t utf8Plain(const Byte* p, char32_t& cp) {
+  const uint32_t b0 = p[0];
+  if (b0 - 1u < 0x7Fu) {
+    cp = b0;
+    return 1;
+  }
+  const uint32_t b1 = p[1];
+  if (b0 - 0xC2u < 0x1Eu) {
+    if ((b1 & 0xC0u) != 0x80u) return 0;
+    cp = (b0 & 0x1F) << 6 | (b1 & 0x3F);
+    return 2;
+  }
+  const uint32_t b2 = p[2];
+  if ((b0 & 0xF0u) == 0xE0u) {
+    const uint32_t c = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+    const bool cont = (((b1 ^ 0x80u) | (b2 ^ 0x80u)) & 0xC0u) == 0;
+    if (!cont || c < 0x800 || (c & 0xF800) == 0xD800) return 0;
+    cp = c;
+    return 3;
+  }
+  const uint32_t b3 = p[3];
+  if ((b0 & 0xF8u) == 0xF0u) {
+    const uint32_t c = (b0 & 0x07) << 18 | (b1 & 0x3F) << 12 | (b2 & 0x3F) << 6 | (b3 & 0x3F);
+    const bool cont = (((b1 ^ 0x80u) | (b2 ^ 0x80u) | (b3 ^ 0x80u)) & 0xC0u) == 0;
+    if (!cont || c - 0x10000u >= 0x100000u) return 0;
+    cp = c;
+    return 4;
+  }
+  return 0;
+}
+
+// Eight bytes at p (little-endian machines only) holding one- and two-byte
+// characters alone, well-formed in their shortest form and none zero: returns the
+// bytes taken (7 when the last byte is a lead, whose character is left for the next
+// step) and stores the characters among them; 0 for anything else. Lane-parallel on
+// one 64-bit word: the size walk's step for Latin, Greek, Cyrillic and the like.
+inline int32_t utf8Short8(const Byte* p, int32_t& chars) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+  const uint64_t hi = w & kHigh, bit6 = (w << 1) & kHigh, bit5 = (w << 2) & kHigh;
+  const uint64_t cont = hi & ~bit6, lead = hi & bit6;
+  // Bits 1..5 of a lead are zero only for C0 and C1 (overlong forms); the sum sets
+  // the top bit exactly where they are not, without a carry between bytes.
+  const uint64_t notOverlong = ((w & 0x3E3E3E3E3E3E3E3Eull) + 0x7F7F7F7F7F7F7F7Full) & kHigh;
+  const bool zero = ((w - kOnes) & ~w & kHigh) != 0;
+  // Every continuation byte follows a lead in the word, and every lead but a last
+  // one is followed by one; no lead of three bytes or more.
+  if (zero || (lead & bit5) || (lead & ~notOverlong) || cont != (lead & 0x0080808080808080ull) << 8) return 0;
+  const int32_t cut = static_cast<int32_t>(lead >> 63);
+  chars = 8 - cut - std::popcount(cont);
+  return 8 - cut;
 }
 
 // ---- 3. Codecs -------------------------------------------------------------------
@@ -386,6 +452,109 @@ inline bool fastOpen(uint32_t encState) {
   return true;
 }
 
+// The target that writes plain units: STR_UTF16 once its mark is out writes as the
+// machine's order does.
+template <class To>
+using PlainTarget = std::conditional_t<To::kId == STR_UTF16, Utf16NativeCodec, To>;
+
+// Run loops: from a UTF-8 source into UTF-16 or UTF-32, and from a UTF-16 source
+// into UTF-8, the characters of well-formed text go without the generic width and
+// range checks, while four source bytes are readable (and, writing, four output
+// bytes are free). Each stops before anything else and returns how far it came;
+// the per-character path takes over from there.
+template <class From, class To>
+constexpr bool kUtf8Run = From::kId == STR_UTF8 && To::kUnit >= 2;
+template <class From, class To>
+constexpr bool kUtf16Run = requires { From::kBmpIn; } && To::kId == STR_UTF8;
+
+// Size walk of a run: adds the widths to `count`.
+template <class From, class To>
+[[gnu::noinline]] int32_t measureRun(const Byte* src, int32_t len, int32_t i, int64_t& count) {
+  if constexpr (kUtf8Run<From, To>) {
+    int64_t c = count;
+    while (len - i >= 4) {
+      if constexpr (kLittleEndian) {
+        int32_t chars;
+        const int32_t n = src[i] < 0xE0 && len - i >= 8 ? utf8Short8(src + i, chars) : 0;
+        if (n != 0) {
+          i += n;
+          c += (To::kUnit == 4 ? 4 : 2) * chars;
+          continue;
+        }
+      }
+      char32_t cp;
+      const int32_t n = utf8Plain(src + i, cp);
+      if (n == 0) break;
+      i += n;
+      c += To::kUnit == 4 ? 4 : 2 + 2 * (n == 4);
+    }
+    count = c;
+  }
+  return i;
+}
+
+// Data walk of a run: returns the source offset reached, `o` the output offset.
+template <class From, class To>
+[[gnu::noinline]] int32_t convertRun(const Byte* src, int32_t len, int32_t i, Byte* dst, int32_t size,
+                                                 int32_t& o) {
+  int32_t w = o;
+  if constexpr (kUtf8Run<From, To>) {
+    using T = PlainTarget<To>;
+    while (len - i >= 4 && size - w >= 4) {
+      char32_t cp;
+      const int32_t n = utf8Plain(src + i, cp);
+      if (n == 0) break;
+      i += n;
+      if constexpr (T::kUnit == 4) {
+        store32(dst + w, cp);
+        w += 4;
+      } else if (n < 4) {
+        T::store(dst + w, cp);
+        w += 2;
+      } else {
+        const uint32_t d = cp - 0x10000;
+        T::store(dst + w, 0xD800 + (d >> 10));
+        T::store(dst + w + 2, 0xDC00 + (d & 0x3FF));
+        w += 4;
+      }
+    }
+  } else if constexpr (kUtf16Run<From, To>) {
+    while (len - i >= 4 && size - w >= 4) {
+      const uint32_t u = From::load(src + i);
+      Byte* out = dst + w;
+      if (u - 1u < 0x7FFu) {
+        // One or two bytes in one branch; the second byte is written only for two.
+        const bool two = u >= 0x80;
+        out[0] = static_cast<Byte>(two ? 0xC0 | (u >> 6) : u);
+        out[1] = two ? static_cast<Byte>(0x80 | (u & 0x3F)) : out[1];
+        i += 2;
+        w += 1 + two;
+        continue;
+      }
+      if (u == 0) break;
+      if ((u & 0xF800) != 0xD800) {
+        out[0] = static_cast<Byte>(0xE0 | (u >> 12));
+        out[1] = static_cast<Byte>(0x80 | ((u >> 6) & 0x3F));
+        out[2] = static_cast<Byte>(0x80 | (u & 0x3F));
+        i += 2;
+        w += 3;
+        continue;
+      }
+      const uint32_t v = From::load(src + i + 2);
+      if (u >= 0xDC00 || (v & 0xFC00) != 0xDC00) break;
+      const uint32_t c = ((u - 0xD800) << 10) + 0x10000 + (v - 0xDC00);
+      out[0] = static_cast<Byte>(0xF0 | (c >> 18));
+      out[1] = static_cast<Byte>(0x80 | ((c >> 12) & 0x3F));
+      out[2] = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
+      out[3] = static_cast<Byte>(0x80 | (c & 0x3F));
+      i += 4;
+      w += 4;
+    }
+  }
+  o = w;
+  return i;
+}
+
 // Size walk: the target's terminator, plus the width of every character up to and
 // including the first zero code point (so a source that includes its own terminator
 // gets the width of one more character as slack). 0 when the source cannot be
@@ -409,6 +578,13 @@ int32_t measureLoop(const Byte* src, int32_t len) {
           const bool block = len - i >= kBlock * From::kUnit && From::asciiIn8(src + i);
           i += (block ? kBlock : 1) * From::kUnit;
           count += (block ? kBlock : 1) * To::width(0x41);
+          continue;
+        }
+      }
+      if constexpr (kUtf8Run<From, To>) {
+        const int32_t next = measureRun<From, To>(src, len, i, count);
+        if (next != i) {
+          i = next;
           continue;
         }
       }
@@ -462,6 +638,15 @@ int32_t convertLoop(const Byte* src, int32_t len, Byte* dst, int32_t size) {
       i += From::kUnit;
       o += To::kUnit;
       continue;
+    }
+    if constexpr (kUtf8Run<From, To> || kUtf16Run<From, To>) {
+      if (fastOpen<From, To>(encState)) {
+        const int32_t next = convertRun<From, To>(src, len, i, dst, size, o);
+        if (next != i) {
+          i = next;
+          continue;
+        }
+      }
     }
     const int32_t used = From::decode(src + i, len - i, last, decState);
     if (used == 0) return 0;

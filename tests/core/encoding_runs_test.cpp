@@ -1,0 +1,158 @@
+// The run loops of the conversions (well-formed UTF-8 into UTF-16 and UTF-32, UTF-16
+// into UTF-8) against the same text converted one character at a time: each piece
+// (one character's bytes as its lead announces them, or one UTF-16 unit or pair) goes
+// through the public functions alone, and the pieces' results are joined. Anomalies
+// are placed at every offset of a mixed text and the text is cut at every length, so
+// every run boundary meets each of them.
+#include <gtest/gtest.h>
+#include <zelkutil/zelkutil.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int32_t need = 0;
+  bool ok = false;
+  std::string out;  // the whole output when ok, else what is written before the failure
+};
+
+// Bytes a UTF-8 lead announces, counted as the library counts them.
+size_t announced(unsigned char b) {
+  int n = 0;
+  while (n < 6 && (b & (0x80 >> n))) ++n;
+  return n <= 1 ? 1 : size_t(n);
+}
+
+size_t termOf(int32_t to) { return to == STR_UTF32 ? 4 : to == STR_UTF8 ? 1 : 2; }
+
+Result whole(const std::string& src, int32_t from, int32_t to) {
+  Result r;
+  r.need = str_encoding_requires_bytes(src.data(), int32_t(src.size()), from, to);
+  std::vector<char> buf(size_t(r.need) + 1, '\x5A');
+  r.ok = r.need > 0 && str_encode(src.data(), int32_t(src.size()), from, buf.data(), r.need, to) == 1;
+  r.out.assign(buf.data(), size_t(r.need));
+  return r;
+}
+
+// The pieces converted one by one and joined; stops after a piece holding a zero.
+Result piecewise(const std::string& src, int32_t from, int32_t to) {
+  const size_t term = termOf(to);
+  Result r;
+  int64_t need = int64_t(term);
+  bool measurable = true;
+  r.ok = true;
+  for (size_t i = 0; i < src.size();) {
+    size_t n;
+    bool zero;
+    if (from == STR_UTF8) {
+      n = std::min(announced(static_cast<unsigned char>(src[i])), src.size() - i);
+      // A zero byte among the announced ones, or a form whose value is zero.
+      const Result u32 = whole(src.substr(i, n), STR_UTF8, STR_UTF32);
+      zero = src.find('\0', i) < i + n || (u32.ok && u32.out.compare(0, 4, std::string(4, '\0')) == 0);
+    } else {
+      const auto unit = [&src](size_t at) {
+        return at + 1 < src.size() ? unsigned(static_cast<unsigned char>(src[at])) |
+                                         unsigned(static_cast<unsigned char>(src[at + 1])) << 8
+                                   : 0x10000u;  // cut off
+      };
+      const unsigned u = unit(i), w = unit(i + 2);
+      n = (u & 0xFC00) == 0xD800 && (w & 0xFC00) == 0xDC00 ? 4 : std::min<size_t>(2, src.size() - i);
+      zero = u == 0;
+    }
+    const Result p = whole(src.substr(i, n), from, to);
+    if (p.need == 0) measurable = false;
+    need += p.need - int64_t(term);
+    if (r.ok) {
+      if (!p.ok) {
+        r.ok = false;
+      } else {
+        // A piece that ends the text keeps its terminator and its untouched slack.
+        r.out += zero ? p.out : p.out.substr(0, p.out.size() - term);
+      }
+    }
+    i += n;
+    if (zero) {
+      r.need = measurable ? int32_t(need) : 0;
+      return r;
+    }
+  }
+  r.need = measurable ? int32_t(need) : 0;
+  if (r.ok) r.out.append(term, '\0');
+  return r;
+}
+
+void expectSame(const std::string& src, int32_t from, int32_t to, const char* what) {
+  const Result a = whole(src, from, to), b = piecewise(src, from, to);
+  SCOPED_TRACE(testing::Message() << what << ", " << src.size() << " bytes, to " << to);
+  ASSERT_EQ(a.need, b.need);
+  if (a.need == 0) return;
+  ASSERT_EQ(a.ok, b.ok);
+  if (a.ok) {
+    ASSERT_EQ(a.out, b.out);
+  } else {
+    ASSERT_EQ(a.out.substr(0, b.out.size()), b.out);  // the output written before the failure
+  }
+}
+
+// ASCII, two-, three- and four-byte characters in turn, so runs switch often.
+const std::string kMixed = "ab\xC3\xA9" "c\xD0\x96\xD0\xAF" "\xE4\xB8\xAD\xE2\x82\xAC" "d\xF0\x9F\x98\x80"
+                           "\xC3\xA9\xF0\x9F\x8C\x8D" "ef\xE4\xB8\xAD" "gh";
+
+TEST(EncodingRuns, Utf8SourceMatchesCharacterByCharacter) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } anomalies[] = {
+      {"nothing", ""},
+      {"zero byte", std::string(1, '\0')},
+      {"stray continuation byte", "\x80"},
+      {"lead without its continuation", "\xC3" "A"},
+      {"zero inside a three-byte sequence", std::string("\xE4\xB8\0", 3)},
+      {"surrogate in a three-byte run", "\xED\xA0\x80"},
+      {"overlong zero", "\xC0\x80"},
+      {"overlong three-byte form", "\xE0\x81\x81"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80"},
+      {"five-byte lead", "\xF8\x88\x80\x80\x80"},
+      {"four-byte character from F1", "\xF1\x80\x80\x80" "x"},
+      {"four-byte lead F5", "\xF5\x80\x80\x80"},
+  };
+  for (int32_t to : {STR_UTF16LE, STR_UTF16BE, STR_UTF32}) {
+    for (const auto& a : anomalies) {
+      for (size_t at = 0; at <= kMixed.size(); ++at) {
+        const std::string text = kMixed.substr(0, at) + a.bytes + kMixed.substr(at);
+        expectSame(text, STR_UTF8, to, a.what);
+      }
+    }
+    // Cut at every length: a multi-byte character cut by the end of the source.
+    for (size_t len = 0; len <= kMixed.size(); ++len) expectSame(kMixed.substr(0, len), STR_UTF8, to, "cut");
+  }
+}
+
+TEST(EncodingRuns, Utf16SourceMatchesCharacterByCharacter) {
+  std::string mixed(size_t(str_encoding_requires_bytes(kMixed.data(), int32_t(kMixed.size()), STR_UTF8, STR_UTF16LE)), '\0');
+  ASSERT_EQ(str_encode(kMixed.data(), int32_t(kMixed.size()), STR_UTF8, mixed.data(), int32_t(mixed.size()), STR_UTF16LE), 1);
+  mixed.resize(mixed.size() - 2);
+  const struct {
+    const char* what;
+    std::string units;
+  } anomalies[] = {
+      {"nothing", ""},
+      {"zero unit", std::string(2, '\0')},
+      {"unpaired high surrogate", std::string("\x00\xD8" "A\0", 4)},
+      {"unpaired low surrogate", std::string("\x00\xDC", 2)},
+      {"unit 0x7FF and 0x800", std::string("\xFF\x07\x00\x08", 4)},
+  };
+  for (const auto& a : anomalies) {
+    for (size_t at = 0; at <= mixed.size(); at += 2) {
+      const std::string text = mixed.substr(0, at) + a.units + mixed.substr(at);
+      expectSame(text, STR_UTF16LE, STR_UTF8, a.what);
+    }
+  }
+  // Cut at every length, odd ones included: a pair cut in two, a unit cut in half.
+  for (size_t len = 0; len <= mixed.size(); ++len) expectSame(mixed.substr(0, len), STR_UTF16LE, STR_UTF8, "cut");
+}
+
+}  // namespace
