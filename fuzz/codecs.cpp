@@ -119,6 +119,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(to > 5);
   }
+  // str_set from the string's own buffer gives what a copy of those bytes gives.
+  {
+    str_t* own = str_from(src.data(), len, STR_UTF8);
+    if (own->buf) {
+      const int32_t cap = own->capacity;
+      const int32_t off = cap > 1 ? data[size - 1] % cap : 0;
+      const int32_t n = cap - off;
+      const std::string bytes(own->buf + off, static_cast<size_t>(n));
+      str_t* want = str_from(bytes.data(), n, to > 5 ? STR_UTF8 : to);
+      FUZZ_CHECK(str_set(own, own->buf + off, n, to > 5 ? STR_UTF8 : to) == 1);
+      check_str(own);
+      FUZZ_CHECK(str_text(own) == str_text(want) && (own->buf == nullptr) == (want->buf == nullptr));
+      str_uninit(want);
+    }
+    str_uninit(own);
+  }
   if (uint16_t* wide = str_wchar_alloc(s)) {
     size_t units = 0;
     while (wide[units]) ++units;

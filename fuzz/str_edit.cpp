@@ -1,5 +1,7 @@
 // str_edit - an interpreter of editing operations over a few strings, checking
 // the string invariants after every operation and the memory balance at the end.
+#include <vector>
+
 #include "fuzz_common.h"
 
 namespace {
@@ -51,6 +53,14 @@ std::string pushModel(const std::string& list, const std::string& item, const st
   return list + joiner + item;
 }
 
+// The first `count` characters (all of them for a negative or too large count).
+std::string prefixChars(const std::string& t, int32_t count) {
+  if (count < 0) return t;
+  size_t end = 0;
+  for (int32_t c = 0; c < count && end < t.size(); ++c) end = nextChar(t, end);
+  return t.substr(0, end);
+}
+
 // Takes one result string: checks it and releases it.
 void take(str_t* r) {
   check_str(r);
@@ -90,22 +100,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(n == str_len(a));
         break;
       }
-      case 1: {
-        const std::string t = in.text();
-        str_cat_utf8_limit(a, t.c_str(), in.small());
-        break;
-      }
-      case 2: {
-        // The text may lie in the string's own buffer.
-        if (b && b->buf) {
-          const int32_t off = str_len(b) ? in.byte() % (str_len(b) + 1) : 0;
-          str_cat_utf8_limit(a, b->buf + off, in.small());
+      case 1: case 2: {
+        // The text may lie in a string's own buffer, the appended one's included.
+        std::string t = in.text();
+        const char* text = t.c_str();
+        if (op == 2) {
+          if (!b || !b->buf) break;
+          text = b->buf + (str_len(b) ? in.byte() % (str_len(b) + 1) : 0);
+          t = text;
         }
+        const std::string before = str_text(a);
+        const int32_t count = in.small();
+        fuzz_note() = "cat_utf8_limit [" + before + "] [" + t + "] " + std::to_string(count);
+        const int32_t n = str_cat_utf8_limit(a, text, count);
+        FUZZ_CHECK(str_text(a) == before + prefixChars(t, count));
+        FUZZ_CHECK(n == str_len(a));
         break;
       }
       case 3: {
-        const std::string t = in.text();
-        str_utf8_cat_limit(a, t.c_str(), in.small());
+        const std::string t = in.text(), before = str_text(a);
+        const bool wasNull = a->buf == nullptr;
+        const int32_t limit = in.small();
+        str_utf8_cat_limit(a, t.c_str(), limit);
+        if (limit > 1) FUZZ_CHECK(str_text(a) == before + prefixChars(t, limit - 1));
+        else FUZZ_CHECK(str_text(a) == before && (a->buf == nullptr) == wasNull);
         break;
       }
       case 4: case 5: {
@@ -143,12 +161,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       }
-      case 7: take(str_left(b, in.small())); break;
-      case 8: take(str_right(b, in.small())); break;
+      case 7: case 8: {
+        const int32_t count = in.small();
+        str_t* r = op == 7 ? str_left(b, count) : str_right(b, count);
+        FUZZ_CHECK((r == nullptr) == (!b || !b->buf));
+        if (r) {
+          const std::string t = str_text(b);
+          const int32_t chars = charCount(t);
+          std::string want = t;
+          if (count >= 0 && count <= chars)
+            want = op == 7 ? prefixChars(t, count) : t.substr(prefixChars(t, chars - count).size());
+          FUZZ_CHECK(str_text(r) == want);
+        }
+        take(r);
+        break;
+      }
       case 9: {
         const int32_t from = in.small(), bytes = in.small();
         str_t* r = str_mid(b, from, bytes);
-        if (r && bytes >= 0) FUZZ_CHECK(str_len(r) <= bytes);
+        const std::string t = str_text(b);
+        const bool valid = b && b->buf && from >= 0 && from <= charCount(t);
+        FUZZ_CHECK((r != nullptr) == valid);
+        if (r) {
+          const std::string rest = t.substr(prefixChars(t, from).size());
+          FUZZ_CHECK(str_text(r) == (bytes < 0 ? rest : rest.substr(0, bytes)));
+        }
         take(r);
         break;
       }
@@ -212,7 +249,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 16: {
         str_t* c = pick();
-        take(str_replace_all(a, b, c));
+        const std::string t = str_text(a), seps = str_text(b), with = str_text(c);
+        str_t* r = str_replace_all(a, b, c);
+        FUZZ_CHECK(r != nullptr);
+        std::vector<std::string> tokens;
+        for (size_t pos = 0; pos < t.size();) {
+          const size_t start = seps.empty() ? pos : t.find_first_not_of(seps, pos);
+          if (start == std::string::npos) break;
+          size_t end = seps.empty() ? std::string::npos : t.find_first_of(seps, start);
+          if (end == std::string::npos) end = t.size();
+          tokens.push_back(t.substr(start, end - start));
+          pos = end;
+        }
+        fuzz_note() = "replace_all [" + t + "] [" + seps + "] [" + with + "] -> [" + str_text(r) + "]";
+        if (tokens.empty()) {
+          FUZZ_CHECK(r->buf == nullptr);
+        } else {
+          std::string want = tokens[0];
+          for (size_t i = 1; i < tokens.size(); ++i) want = pushModel(want, tokens[i], with);
+          FUZZ_CHECK(str_text(r) == want);
+        }
+        take(r);
         break;
       }
       case 17: {
@@ -281,8 +338,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         take(r);
         break;
       }
-      case 22: take(str_pop_str(a, b)); break;
-      case 23: take(str_shift_str(a, b)); break;
+      case 22: case 23: {
+        const std::string t = str_text(a), sep = str_text(b);
+        const bool wasNull = a->buf == nullptr, sepNull = !b || !b->buf;
+        str_t* r = op == 22 ? str_pop_str(a, b) : str_shift_str(a, b);
+        fuzz_note() = "pop_str/shift_str [" + t + "] [" + sep + "] -> [" + str_text(r) +
+                      "] leaves [" + str_text(a) + "]";
+        if (wasNull) {
+          FUZZ_CHECK(r == nullptr);
+        } else if (!sep.empty() || sepNull) {
+          size_t at = sepNull ? std::string::npos : op == 22 ? t.rfind(sep) : t.find(sep);
+          if (op == 22 && at == 0) at = std::string::npos;  // not at position 0
+          FUZZ_CHECK(r != nullptr);
+          if (at == std::string::npos) {
+            FUZZ_CHECK(str_text(r) == t && a->buf == nullptr);
+          } else if (op == 22) {
+            FUZZ_CHECK(str_text(r) == t.substr(at + sep.size()) && str_text(a) == t.substr(0, at));
+          } else {
+            FUZZ_CHECK(str_text(r) == t.substr(0, at) && str_text(a) == t.substr(at + sep.size()));
+          }
+        }
+        take(r);
+        break;
+      }
       case 24: {
         str_t* d = str_dup(b);
         if (b) {
