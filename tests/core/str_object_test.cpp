@@ -107,6 +107,18 @@ TEST(StrObject, SetFromItsOwnBufferWhileGrowing) {
   EXPECT_EQ(s->capacity, 7);
 }
 
+TEST(StrObject, SetFromItsOwnBufferInPlace) {
+  // The buffer is big enough, so the conversion writes where it reads: each UTF-16
+  // unit becomes a longer UTF-8 character and would overwrite the units after it.
+  // Fuzzing found "\xFF" "a" (the unit U+61FF, then zeros) coming back as
+  // E6 87 BF C2 BF, without a terminator.
+  Str s(str_from("\xFF" "a\0\0", 4, STR_UTF8));  // "\xFF" "a" in a 5-byte buffer
+  ASSERT_EQ(s->capacity, 5);
+  str_set(s.get(), s->buf, s->capacity, STR_UTF16);
+  EXPECT_EQ(text(s.get()), "\xE6\x87\xBF");
+  EXPECT_EQ(s->capacity, 5);
+}
+
 TEST(StrObject, FailedAllocationLeavesTheStringNull) {
   // The same-encoding size is the length + 1, so this asks for INT32_MAX bytes, which
   // memory_allocate refuses before anything reads the source.

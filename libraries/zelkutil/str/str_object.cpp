@@ -133,6 +133,19 @@ ZELK_API int32_t str_set(str_t* s, const void* bytes, int32_t len, int32_t encod
     install(s, block, need);
     return 1;
   }
+  // A source inside the buffer would be overwritten while it is still being read
+  // (a UTF-8 character may be longer than the units it comes from): it is then
+  // converted into a block of its own first and copied in.
+  const auto at = reinterpret_cast<uintptr_t>(bytes);
+  const auto buf = reinterpret_cast<uintptr_t>(s->buf);
+  if (at >= buf && at < buf + static_cast<uintptr_t>(s->capacity)) {
+    auto* block = static_cast<char*>(memory_allocate(need));
+    if (block == nullptr) return str_clear(s);
+    str_encode(bytes, len, encoding, block, need, STR_UTF8);
+    std::memcpy(s->buf, block, static_cast<size_t>(need));
+    memory_free(block);
+    return 1;
+  }
   str_encode(bytes, len, encoding, s->buf, s->capacity, STR_UTF8);
   return 1;
 }
