@@ -97,9 +97,16 @@ void expectSame(const std::string& src, int32_t from, int32_t to, const char* wh
   }
 }
 
-// ASCII, two-, three- and four-byte characters in turn, so runs switch often.
-const std::string kMixed = "ab\xC3\xA9" "c\xD0\x96\xD0\xAF" "\xE4\xB8\xAD\xE2\x82\xAC" "d\xF0\x9F\x98\x80"
-                           "\xC3\xA9\xF0\x9F\x8C\x8D" "ef\xE4\xB8\xAD" "gh";
+// ASCII, two-, three- and four-byte characters in turn, so runs switch often; then the
+// characters at the edges of the narrower second-byte ranges (U+0800, U+D7FF, U+E000,
+// U+FFFF, U+10000, U+10FFFF), and the whole again, shifted by one and by two bytes,
+// so the text spans several sixteen-byte blocks and characters cross their ends at
+// every position.
+const std::string kMixedPart = "ab\xC3\xA9" "c\xD0\x96\xD0\xAF" "\xE4\xB8\xAD\xE2\x82\xAC" "d\xF0\x9F\x98\x80"
+                               "\xC3\xA9\xF0\x9F\x8C\x8D" "ef\xE4\xB8\xAD" "gh";
+const std::string kEdges = "\xE0\xA0\x80" "\xED\x9F\xBF" "\xEE\x80\x80" "\xEF\xBF\xBF" "\xF0\x90\x80\x80"
+                           "\xF4\x8F\xBF\xBF";
+const std::string kMixed = kMixedPart + kEdges + "x" + kMixedPart + kEdges + "yz" + kMixedPart;
 
 TEST(EncodingRuns, Utf8SourceMatchesCharacterByCharacter) {
   const struct {
@@ -118,6 +125,11 @@ TEST(EncodingRuns, Utf8SourceMatchesCharacterByCharacter) {
       {"five-byte lead", "\xF8\x88\x80\x80\x80"},
       {"four-byte character from F1", "\xF1\x80\x80\x80" "x"},
       {"four-byte lead F5", "\xF5\x80\x80\x80"},
+      {"overlong four-byte form", "\xF0\x8F\xBF\xBF"},
+      {"overlong two-byte form from C1", "\xC1\xBF"},
+      {"three-byte lead before ASCII", "\xE4" "ab"},
+      {"four-byte lead with two continuations", "\xF0\x9F\x98" "a"},
+      {"continuation after a whole character", "\xC3\xA9\xA9"},
   };
   for (int32_t to : {STR_UTF16LE, STR_UTF16BE, STR_UTF32}) {
     for (const auto& a : anomalies) {
@@ -144,6 +156,8 @@ TEST(EncodingRuns, Utf16SourceMatchesCharacterByCharacter) {
       {"unpaired high surrogate", std::string("\x00\xD8" "A\0", 4)},
       {"unpaired low surrogate", std::string("\x00\xDC", 2)},
       {"unit 0x7FF and 0x800", std::string("\xFF\x07\x00\x08", 4)},
+      {"low half before high half", std::string("\x00\xDC\x00\xD8", 4)},
+      {"two high halves", std::string("\x00\xD8\x00\xD8\x00\xDC", 6)},
   };
   for (const auto& a : anomalies) {
     for (size_t at = 0; at <= mixed.size(); at += 2) {

@@ -17,10 +17,12 @@
 // the same ASCII fast path: eight units in 0x01..0x7F at a time; the size walk from
 // UTF-16 also takes four units of the Basic Multilingual Plane at a time. On top,
 // run loops take well-formed text without the generic checks: UTF-8 into UTF-16 and
-// UTF-32 (both walks; the size walk also eight bytes of one- and two-byte characters
-// at a time) and UTF-16 into UTF-8 (data walk). All of these give exactly what the
-// per-character path gives; they stop before anything else and leave it to that
-// path. Nothing here allocates.
+// UTF-32 (both walks) and UTF-16 into UTF-8 (data walk). Where SSE2 is there, the
+// size walks of these three take sixteen bytes at a fixed stride, checking and
+// counting a whole block at once (a character cut by a block's end is carried into
+// the next); elsewhere the UTF-8 size walk takes eight bytes of one- and two-byte
+// characters at a time. All of these give exactly what the per-character path gives;
+// they stop before anything else and leave it to that path. Nothing here allocates.
 #include "str/str_private.h"
 
 #include <array>
@@ -31,6 +33,11 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZELK_CODEC_SSE2 1
+#endif
 
 namespace {
 
@@ -168,6 +175,124 @@ inline int32_t utf8Short8(const Byte* p, int32_t& chars) {
   chars = 8 - cut - std::popcount(cont);
   return 8 - cut;
 }
+
+#if ZELK_CODEC_SSE2
+// Byte sums of the two halves of a vector of small per-byte counts, added to `acc`.
+inline __m128i addByteSums(__m128i acc, __m128i counts) {
+  return _mm_add_epi64(acc, _mm_sad_epu8(counts, _mm_setzero_si128()));
+}
+inline int64_t total(__m128i acc) {
+  return static_cast<int64_t>(_mm_cvtsi128_si64(acc)) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+}
+
+// UTF-8 text from i (a character boundary; sixteen bytes readable) sixteen bytes at a
+// time, while every character is well-formed in its shortest form, none zero, none a
+// surrogate, none above 0x10FFFF: the characters utf8Plain takes. The stride is fixed:
+// a character cut at the end of one block is carried into the next, so no step waits
+// for the previous one's classification. Adds to `units` the
+// characters passed, and with CountFours once more each four-byte one (UTF-16 units);
+// a character whose tail is not checked is taken back. Returns the character
+// boundary reached.
+template <bool CountFours>
+inline int32_t utf8Stride16(const Byte* src, int32_t len, int32_t i, int64_t& units) {
+  auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
+  auto s8 = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
+  const __m128i zeroV = _mm_setzero_si128();
+  uint32_t carry = 0;  // continuation bytes the last block's cut character still needs
+  __m128i acc = zeroV;
+  int64_t ascii = 0;
+  const int32_t start = i;
+  while (len - i >= 16) {
+    const Byte* p = src + i;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const uint32_t high = bits(v);
+    const uint32_t zero = bits(_mm_cmpeq_epi8(v, zeroV));
+    if ((high | carry) == 0) {
+      if (zero != 0) break;
+      ascii += 16;
+      i += 16;
+      continue;
+    }
+    // Signed bytes: 0x80..0xBF are below -64, leads from 0xC0 up are -64..-1, and
+    // ASCII bytes are positive, so the comparisons above the leads keep the high ones.
+    const __m128i contV = _mm_cmplt_epi8(v, s8(0xC0));
+    const __m128i ge4V = _mm_and_si128(_mm_cmpgt_epi8(v, s8(0xEF)), _mm_cmplt_epi8(v, zeroV));
+    const uint32_t cont = bits(contV);
+    const uint32_t ge3 = bits(_mm_cmpgt_epi8(v, s8(0xDF))) & high;
+    const uint32_t ge4 = bits(ge4V);
+    const uint32_t lead = high & ~cont;
+    const uint32_t invalid = bits(_mm_or_si128(_mm_cmpgt_epi8(v, s8(0xF4)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(v, s8(0xC0)), _mm_cmpeq_epi8(v, s8(0xC1))))) &
+                             high;
+    // The second byte after E0, ED, F0 and F4 has a narrower range; the byte before
+    // the first one here is irrelevant at the start (no continuation may stand there).
+    const __m128i prev = i > start ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)) : _mm_slli_si128(v, 1);
+    const __m128i belowA0 = _mm_cmplt_epi8(v, s8(0xA0)), below90 = _mm_cmplt_epi8(v, s8(0x90));
+    const __m128i narrow = _mm_and_si128(
+        contV, _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(prev, s8(0xE0)), belowA0),
+                                         _mm_andnot_si128(belowA0, _mm_cmpeq_epi8(prev, s8(0xED)))),
+                            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(prev, s8(0xF0)), below90),
+                                         _mm_andnot_si128(below90, _mm_cmpeq_epi8(prev, s8(0xF4))))));
+    const uint32_t expected = (lead << 1) | (ge3 << 2) | (ge4 << 3) | carry;
+    if ((zero | invalid | bits(narrow)) != 0 || (expected & 0xFFFF) != cont) break;
+    carry = expected >> 16;
+    // One for every byte but a continuation byte, one more for a four-byte lead.
+    __m128i counts = _mm_add_epi8(contV, s8(1));
+    if constexpr (CountFours) counts = _mm_sub_epi8(counts, ge4V);
+    acc = addByteSums(acc, counts);
+    i += 16;
+  }
+  int64_t n = ascii + total(acc);
+  if (carry != 0) {
+    // The last lead among the last three bytes checked begins the cut character.
+    int32_t k = 1;
+    while ((src[i - k] & 0xC0) == 0x80) ++k;
+    i -= k;
+    n -= CountFours && src[i] >= 0xF0 ? 2 : 1;
+  }
+  units += n;
+  return i;
+}
+
+// UTF-16 text from i (a character boundary) eight units at a time, while none is
+// zero and every surrogate is in a well-formed pair: adds the bytes of its UTF-8 form
+// to `count` and returns the character boundary reached. A pair cut by the end of a
+// block is carried into the next, so the stride stays fixed; one whose low half is
+// not checked is taken back at the end.
+template <bool BigEndian>
+inline int32_t utf16Stride8(const Byte* src, int32_t len, int32_t i, int64_t& count) {
+  auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
+  auto s16 = [](int u) { return _mm_set1_epi16(static_cast<short>(u)); };
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t carry = 0;  // mask bits of a low half the last block's cut pair still needs
+  __m128i acc = zero;
+  while (len - i >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (BigEndian == kLittleEndian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    const __m128i top5 = _mm_and_si128(v, s16(0xF800));
+    // Two mask bits per unit.
+    const uint32_t surrogate = bits(_mm_cmpeq_epi16(top5, s16(0xD800)));
+    const uint32_t highHalf = bits(_mm_cmpeq_epi16(_mm_and_si128(v, s16(0xFC00)), s16(0xD800)));
+    const uint32_t expectLow = (highHalf << 2) | carry;
+    if (bits(_mm_cmpeq_epi16(v, zero)) != 0 || (surrogate & ~highHalf) != (expectLow & 0xFFFF)) break;
+    carry = expectLow >> 16;
+    // Three bytes a unit, less one below 0x800, one more below 0x80, and one for
+    // each half of a pair (a pair takes four): 1..3 in the low byte of each lane.
+    const __m128i one = _mm_cmpeq_epi16(_mm_and_si128(v, s16(0xFF80)), zero);
+    const __m128i upTo2 = _mm_cmpeq_epi16(top5, zero);
+    const __m128i halves = _mm_cmpeq_epi16(top5, s16(0xD800));
+    acc = addByteSums(acc, _mm_add_epi16(_mm_add_epi16(s16(3), one), _mm_add_epi16(upTo2, halves)));
+    i += 16;
+  }
+  int64_t c = total(acc);
+  if (carry != 0) {
+    i -= 2;
+    c -= 2;
+  }
+  count += c;
+  return i;
+}
+#endif
 
 // ---- 3. Codecs -------------------------------------------------------------------
 //
@@ -354,6 +479,11 @@ struct Utf16OrderCodec {
   static int32_t length(const Byte* t, int32_t limit) { return utf16Length(t, limit); }
   static constexpr bool kAsciiIn = true, kAsciiOut = true, kBmpIn = true;
   static bool bmpIn4(const Byte* p, uint32_t& utf8Bytes) { return bmpUnits4<BigEndian>(p, utf8Bytes); }
+#if ZELK_CODEC_SSE2
+  static int32_t utf8Stride(const Byte* src, int32_t len, int32_t i, int64_t& count) {
+    return utf16Stride8<BigEndian>(src, len, i, count);
+  }
+#endif
   static bool asciiIn8(const Byte* p) { return asciiUnits8<BigEndian>(p); }
   static bool asciiIn1(const Byte* p) { return load(p) - 1u < 0x7Fu; }
   static Byte asciiAt(const Byte* p, int i) { return p[2 * i + (BigEndian ? 1 : 0)]; }
@@ -473,6 +603,17 @@ template <class From, class To>
   if constexpr (kUtf8Run<From, To>) {
     int64_t c = count;
     while (len - i >= 4) {
+#if ZELK_CODEC_SSE2
+      if (len - i >= 16) {
+        int64_t units = 0;
+        const int32_t next = utf8Stride16<To::kUnit == 2>(src, len, i, units);
+        if (next != i) {
+          i = next;
+          c += To::kUnit * units;
+          continue;
+        }
+      }
+#endif
       if constexpr (kLittleEndian) {
         int32_t chars;
         const int32_t n = src[i] < 0xE0 && len - i >= 8 ? utf8Short8(src + i, chars) : 0;
@@ -573,18 +714,28 @@ int32_t measureLoop(const Byte* src, int32_t len) {
     int32_t i = 0;
     bool reachedZero = false;
     while (i < len) {
+      if constexpr (kUtf8Run<From, To>) {
+        const int32_t next = measureRun<From, To>(src, len, i, count);
+        if (next != i) {
+          i = next;
+          continue;
+        }
+      }
+#if ZELK_CODEC_SSE2
+      if constexpr (kUtf16Run<From, To>) {
+        // Eight units at a time, surrogate pairs included.
+        const int32_t next = From::utf8Stride(src, len, i, count);
+        if (next != i) {
+          i = next;
+          continue;
+        }
+      }
+#endif
       if constexpr (From::kAsciiIn) {
         if (len - i >= From::kUnit && From::asciiIn1(src + i)) {
           const bool block = len - i >= kBlock * From::kUnit && From::asciiIn8(src + i);
           i += (block ? kBlock : 1) * From::kUnit;
           count += (block ? kBlock : 1) * To::width(0x41);
-          continue;
-        }
-      }
-      if constexpr (kUtf8Run<From, To>) {
-        const int32_t next = measureRun<From, To>(src, len, i, count);
-        if (next != i) {
-          i = next;
           continue;
         }
       }
