@@ -183,8 +183,16 @@ TEST(StrObject, GetAndAllocInEveryEncoding) {
   EXPECT_EQ(bytes(u16, 6), std::string("\xFF\xFE" "A\0\0\0", 6));
   memory_free(u16);
 
-  // A null string reads out as an empty text.
+  // A null string reads out as an empty text, in every encoding: a block of
+  // zeros at least one terminator long.
   Str null(str_init());
+  const int32_t terminator[] = {1, 1, 2, 2, 2, 4};
+  for (int32_t e = STR_ASCII; e <= STR_UTF32; ++e) {
+    auto* empty = static_cast<unsigned char*>(str_alloc(null.get(), e));
+    ASSERT_NE(empty, nullptr) << e;
+    const int32_t size = memory_free(empty) - MEMORY_HEADER_SIZE;
+    EXPECT_GE(size, terminator[e]) << e;
+  }
   char* empty = str_utf8_alloc(null.get());
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty[0], 0);

@@ -322,7 +322,9 @@ struct AsciiCodec {
     return 1;
   }
   static int32_t width(char32_t) { return 1; }
+  // An empty source may come without a buffer (a null string read out).
   static int32_t length(const Byte* t, int32_t limit) {
+    if (limit <= 0) return 0;
     return static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(t), static_cast<size_t>(limit)));
   }
   static constexpr bool kAsciiIn = true, kAsciiOut = true;
