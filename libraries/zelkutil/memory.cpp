@@ -19,6 +19,9 @@ namespace {
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 static_assert(kAlign >= MEMORY_HEADER_SIZE, "alignment unit must hold the size word");
 
+// Blocks up to this many bytes are filled by hand; see memory_allocate.
+constexpr int32_t kSmallBlock = 256;
+
 std::atomic<int32_t> gOutstanding{0};
 
 }  // namespace
@@ -28,9 +31,21 @@ extern "C" {
 ZELK_API void* memory_allocate(int32_t size) {
   if (size < 0 || size > INT32_MAX - MEMORY_HEADER_SIZE) return nullptr;
   const int32_t total = size + MEMORY_HEADER_SIZE;
-  // calloc gives the zero fill the contract promises in one step.
-  auto* raw = static_cast<unsigned char*>(std::calloc(1, kAlign + static_cast<std::size_t>(size)));
-  if (raw == nullptr) return nullptr;
+  unsigned char* raw;
+  if (size <= kSmallBlock) {
+    // Small blocks, the common case (list entries, iterators, string records and
+    // short texts): malloc serves them from the allocator's per-thread cache, which
+    // its calloc does not use, and the fill runs in whole 16-byte steps, which the
+    // compiler writes as plain stores.
+    const std::size_t steps = (static_cast<std::size_t>(size) + 15) / 16;
+    raw = static_cast<unsigned char*>(std::malloc(kAlign + steps * 16));
+    if (raw == nullptr) return nullptr;
+    for (std::size_t i = 0; i < steps; ++i) std::memset(raw + kAlign + 16 * i, 0, 16);
+  } else {
+    // calloc skips the fill for fresh pages from the system.
+    raw = static_cast<unsigned char*>(std::calloc(1, kAlign + static_cast<std::size_t>(size)));
+    if (raw == nullptr) return nullptr;
+  }
   unsigned char* user = raw + kAlign;
   std::memcpy(user - MEMORY_HEADER_SIZE, &total, sizeof total);
   gOutstanding.fetch_add(total, std::memory_order_relaxed);
