@@ -7,6 +7,7 @@
 //   3. The wide runtime calls
 //   4. The attribute query
 #include "platform/port_files.h"
+#include "platform/port_text.h"
 
 #include <cerrno>
 #include <climits>
@@ -32,16 +33,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // 1. UTF-16 <-> UTF-8
 // ---------------------------------------------------------------------------
-
-void appendUtf16(std::u16string& out, uint32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
 
 void appendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -271,47 +262,14 @@ bool pathToUtf8(const char16_t* text, std::string& out) {
 }
 
 std::u16string pathFromUtf8(std::string_view text) {
-  std::u16string out;
+  // The code-page converter already turns each maximal ill-formed subpart into one
+  // U+FFFD; a path is converted the same way.
+  if (text.empty() || text.size() > INT_MAX) return std::u16string();
+  const int len = static_cast<int>(text.size());
+  const int units = utf8ToWide(text.data(), len, nullptr, 0);
   try {
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-      const auto b = static_cast<unsigned char>(text[i]);
-      if (b < 0x80) {
-        out.push_back(b);
-        ++i;
-        continue;
-      }
-      // Length, first bits and the allowed range of the second byte (Unicode's
-      // table of well-formed sequences: no overlongs, surrogates or > U+10FFFF).
-      int need;
-      uint32_t cp;
-      unsigned lo = 0x80, hi = 0xBF;
-      if (b >= 0xC2 && b <= 0xDF) {
-        need = 1, cp = b & 0x1F;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2, cp = b & 0x0F;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3, cp = b & 0x07;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-      } else {
-        out.push_back(0xFFFD);
-        ++i;
-        continue;
-      }
-      size_t j = i + 1;
-      int got = 0;
-      for (; got < need && j < n; ++got, ++j) {
-        const auto c = static_cast<unsigned char>(text[j]);
-        if (c < lo || c > hi) break;
-        cp = (cp << 6) | (c & 0x3F);
-        lo = 0x80, hi = 0xBF;
-      }
-      appendUtf16(out, got == need ? cp : 0xFFFD);  // else: the maximal subpart i..j
-      i = j;
-    }
+    std::u16string out(static_cast<size_t>(units), u'\0');
+    if (units > 0 && utf8ToWide(text.data(), len, out.data(), units) != units) return std::u16string();
     return out;
   } catch (const std::bad_alloc&) {
     return std::u16string();
