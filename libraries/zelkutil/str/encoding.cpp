@@ -2,7 +2,7 @@
 // describes them, one conversion loop and one size walk, and the length functions.
 //
 // Map of this file:
-//   1. Lead bytes and byte order      private_str_utf8_seq_len, private_str_native_utf16
+//   1. Constants                      "?" and the largest code point
 //   2. Unit access                    byte-order helpers shared by the codecs
 //   3. Codecs                         AsciiCodec .. Utf32Codec: decode, encode, width, length
 //   4. The loops                      measureRun, convertRun (runs of well-formed text),
@@ -43,25 +43,7 @@ namespace {
 
 using Byte = unsigned char;
 
-// ---- 1. Lead bytes -----------------------------------------------------------
-
-// Sequence length announced by each lead byte (see private_str_utf8_seq_len).
-constexpr int8_t seqLenOf(unsigned b) {
-  if ((b & 0xFC) == 0xFC) return 6;
-  if ((b & 0xF8) == 0xF8) return 5;
-  if ((b & 0xF0) == 0xF0) return 4;
-  if ((b & 0xE0) == 0xE0) return 3;
-  if ((b & 0xC0) == 0xC0) return 2;
-  return 1;
-}
-
-struct SeqLenTable {
-  int8_t len[256];
-  constexpr SeqLenTable() : len() {
-    for (unsigned b = 0; b < 256; ++b) len[b] = seqLenOf(b);
-  }
-};
-constexpr SeqLenTable kSeqLen;
+// ---- 1. Constants --------------------------------------------------------------
 
 constexpr char32_t kQuestion = 0x3F;  // "?": what a character the target lacks becomes
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
@@ -366,7 +348,7 @@ struct Utf8Codec {
   // The full rule, for everything else.
   [[gnu::noinline]] static int32_t decodeLoose(const Byte* p, int32_t r, char32_t& cp) {
     const uint32_t b0 = p[0];
-    const int32_t n = kSeqLen.len[b0];
+    const int32_t n = private_str_utf8_seq_len(static_cast<Byte>(b0));
     const int32_t avail = n < r ? n : r;
     for (int32_t k = 1; k < avail; ++k) {
       if (p[k] == 0) { cp = kQuestion; return k; }

@@ -27,16 +27,6 @@ namespace {
 
 // ---- helpers ---------------------------------------------------------------
 
-// The character after the one at p (p must not be at the terminator): hops by
-// the lead byte's announced length but stops at a zero byte inside it.
-const char* next_char(const char* p) {
-  const int32_t n = private_str_utf8_seq_len(static_cast<unsigned char>(*p));
-  for (int32_t k = 1; k < n; ++k) {
-    if (p[k] == '\0') return p + k;
-  }
-  return p + n;
-}
-
 // Bytes taken by the first `count` characters of zero-terminated text, stopping
 // at the terminator; a negative count walks the whole text.
 //
@@ -52,7 +42,7 @@ int32_t bytes_of_chars(const char* text, int32_t count) {
   const auto head = static_cast<int32_t>(strnlen(text, static_cast<size_t>(count)));
   if (head < count) return head;
   const char* p = text;
-  for (int32_t i = 0; i < count && *p != '\0'; ++i) p = next_char(p);
+  for (int32_t i = 0; i < count && *p != '\0'; ++i) p = private_str_utf8_next(p);
   return static_cast<int32_t>(p - text);
 }
 
@@ -211,7 +201,7 @@ char* fold_case(str_t* s, char first, char last, int delta) {
   char* p = s->buf;
   while (*p != '\0') {
     if (*p >= first && *p <= last) *p = static_cast<char>(*p + delta);
-    p += next_char(p) - p;
+    p += private_str_utf8_next(p) - p;
   }
   return p;
 }
@@ -225,7 +215,7 @@ int32_t trim(str_t* s, bool collapse) {
   const char* first = nullptr;
   const char* end = nullptr;
   for (const char* p = buf; *p != '\0';) {
-    const char* q = next_char(p);
+    const char* q = private_str_utf8_next(p);
     if (!is_space_char(p, q)) {
       if (first == nullptr) first = p;
       end = q;
@@ -234,10 +224,10 @@ int32_t trim(str_t* s, bool collapse) {
   }
   char* out = buf;
   for (const char* p = first; p != nullptr && p < end;) {
-    const char* q = next_char(p);
+    const char* q = private_str_utf8_next(p);
     if (collapse && is_space_char(p, q)) {
       *out++ = ' ';
-      while (p < end && is_space_char(p, next_char(p))) ++p;
+      while (p < end && is_space_char(p, private_str_utf8_next(p))) ++p;
       continue;
     }
     while (p < q) *out++ = *p++;  // out never passes p: copying forward is safe

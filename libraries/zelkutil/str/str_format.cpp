@@ -71,11 +71,7 @@ bool is_ascii(const char* p, int64_t n) {
 // Bytes of the UTF-8 sequence at p by the lead-byte rule, never counting a zero byte
 // (so a sequence cut off by the terminator ends at it). 0 at the terminator.
 int32_t seq_len_at(const char* p) {
-  if (*p == '\0') return 0;
-  int32_t n = private_str_utf8_seq_len(static_cast<unsigned char>(*p));
-  for (int32_t i = 1; i < n; ++i)
-    if (p[i] == '\0') return i;
-  return n;
+  return *p == '\0' ? 0 : static_cast<int32_t>(private_str_utf8_next(p) - p);
 }
 
 // Writes value in base (2..36) into out, lowest digit last, with a leading "-" for a

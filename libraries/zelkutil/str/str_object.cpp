@@ -15,16 +15,6 @@
 
 namespace {
 
-// One lead-byte hop from p, which is not at a terminator: the next character, or
-// the zero byte that lies among the bytes the lead announces.
-const char* hop(const char* p) {
-  const int32_t n = private_str_utf8_seq_len(static_cast<unsigned char>(*p));
-  for (int32_t k = 1; k < n; ++k) {
-    if (p[k] == 0) return p + k;
-  }
-  return p + n;
-}
-
 // Replaces the buffer by `block` of `size` bytes, freeing the old one.
 void install(str_t* s, char* block, int32_t size) {
   memory_free(s->buf);
@@ -55,7 +45,7 @@ char* private_str_char_ptr(const str_t* s, int32_t n) {
   const char* p = s->buf;
   for (int32_t k = 0; k < n; ++k) {
     if (*p == 0) return nullptr;
-    p = hop(p);
+    p = private_str_utf8_next(p);
   }
   return const_cast<char*>(p);
 }
@@ -233,7 +223,7 @@ ZELK_API int32_t str_len(const str_t* s) {
 ZELK_API int32_t str_utf8_char_count(const str_t* s) {
   if (s == nullptr || s->buf == nullptr) return 0;
   int32_t count = 0;
-  for (const char* p = s->buf; *p != 0; p = hop(p)) ++count;
+  for (const char* p = s->buf; *p != 0; p = private_str_utf8_next(p)) ++count;
   return count;
 }
 

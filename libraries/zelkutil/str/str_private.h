@@ -18,6 +18,17 @@ inline int32_t private_str_utf8_seq_len(unsigned char lead) {
   return ones < 2 ? 1 : (ones > 6 ? 6 : ones);
 }
 
+// The character after the one at p, which is not at a terminator: p plus the
+// length its lead byte announces, or the zero byte that lies among those bytes, so
+// that a walk never steps over a terminator.
+inline const char* private_str_utf8_next(const char* p) {
+  const int32_t n = private_str_utf8_seq_len(static_cast<unsigned char>(*p));
+  for (int32_t k = 1; k < n; ++k) {
+    if (p[k] == 0) return p + k;
+  }
+  return p + n;
+}
+
 // The machine's UTF-16 byte order: STR_UTF16BE or STR_UTF16LE, found once.
 int32_t private_str_native_utf16();
 
