@@ -249,6 +249,12 @@ TEST(TStrOperators, SelfAssignmentAndSelfArguments) {
   TStr r("a-b");
   r.replace(r, TStr("x"));
   EXPECT_EQ(bytes(r), "x");
+  TStr u("ab");
+  u.unshift(u, TStr("/"));
+  EXPECT_EQ(bytes(u), "ab/ab");
+  TStr t("a,b");
+  EXPECT_EQ(bytes(t.pop(t)), "") << "every byte is a separator";
+  EXPECT_EQ(bytes(t), "");
   TStr n;
   n += n;
   EXPECT_TRUE(n.isNull());

@@ -2,7 +2,7 @@
 // text in one encoding. Everything else forwards to the flat str_ functions.
 //
 // Map of this file:
-//   helpers        null stand-in for handle-less strings, adoption, aliasing
+//   helpers        null stand-in for handle-less strings, adoption
 //   construction   constructors, destructor, assignment
 //   operators      comparison, concatenation, conversions
 //   views          asEncoding and the members built on it
@@ -54,26 +54,6 @@ inline bool editable(str_t*& s) {
   return s != nullptr;
 }
 
-// An argument of a modifying member that is this very string would change
-// under the flat function's feet (an append reading the buffer it reallocates,
-// a replace reading the text it has just cleared). Such an argument is read
-// from a copy instead (a null one cannot change and is passed as it is); any
-// other argument is read directly.
-class Arg {
- public:
-  Arg(const TStr& arg, const str_t* self)
-      : mArg(static_cast<const str_t*>(arg.handle())), mCopy(nullptr) {
-    if (mArg && mArg == self && mArg->buf) mArg = mCopy = str_dup(mArg);
-  }
-  ~Arg() { str_uninit(mCopy); }
-  Arg(const Arg&) = delete;
-  Arg& operator=(const Arg&) = delete;
-  const str_t* get() const { return orNull(mArg); }
-
- private:
-  const str_t* mArg;
-  str_t* mCopy;
-};
 }  // namespace
 
 // ---- construction -----------------------------------------------------------
@@ -298,8 +278,7 @@ char* TStr::buffer(int32_t size) {
 int32_t TStr::cat(const TStr& other) {
   clearCachedEncoding();
   if (!editable(mStr)) return 0;
-  const Arg o(other, mStr);
-  return str_cat(mStr, o.get());
+  return str_cat(mStr, orNull(other.mStr));
 }
 
 void TStr::clear() {
@@ -315,8 +294,7 @@ void TStr::truncate(int count) {
 void TStr::replace(const TStr& what, const TStr& with) {
   clearCachedEncoding();
   if (!editable(mStr)) return;
-  const Arg w(what, mStr), r(with, mStr);
-  str_replace(mStr, w.get(), r.get());
+  str_replace(mStr, orNull(what.mStr), orNull(with.mStr));
 }
 
 TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
@@ -331,15 +309,13 @@ TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
 void TStr::push(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
   if (!editable(mStr)) return;
-  const Arg i(item, mStr), j(joiner, mStr);
-  str_push(mStr, i.get(), j.get());
+  str_push(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
 void TStr::unshift(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
   if (!editable(mStr)) return;
-  const Arg i(item, mStr), j(joiner, mStr);
-  str_unshift(mStr, i.get(), j.get());
+  str_unshift(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
 // The token takers: `take` removes a token from the list and returns it.
@@ -347,8 +323,7 @@ namespace {
 template <typename Take>
 TStr takeToken(str_t*& list, const TStr& separators, Take take) {
   if (!editable(list)) return TStr::null;
-  const Arg sep(separators, list);
-  return adopt(take(list, sep.get()));
+  return adopt(take(list, orNull(static_cast<const str_t*>(separators.handle()))));
 }
 }  // namespace
 
