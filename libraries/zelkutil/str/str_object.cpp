@@ -114,26 +114,24 @@ ZELK_API int32_t str_set(str_t* s, const void* bytes, int32_t len, int32_t encod
   if (encoding < STR_ASCII || encoding > STR_UTF32) return 1;
   const int32_t need = str_encoding_requires_bytes(bytes, len, encoding, STR_UTF8);
   if (need == 0) return str_clear(s);
-  if (need > s->capacity) {
-    // The new buffer is made before the old one goes, so a source inside the old
-    // buffer stays readable; without memory the string becomes null.
-    auto* block = static_cast<char*>(memory_allocate(need));
-    if (block == nullptr) return str_clear(s);
-    str_encode(bytes, len, encoding, block, need, STR_UTF8);
-    install(s, block, need);
-    return 1;
-  }
-  // A source inside the buffer would be overwritten while it is still being read
-  // (a UTF-8 character may be longer than the units it comes from): it is then
-  // converted into a block of its own first and copied in.
+  // The text is converted into a block of its own when the buffer is too small,
+  // and when the source lies inside the buffer, which converting in place would
+  // overwrite before reading it (a UTF-8 character may be longer than the units it
+  // comes from). The block is made before the old buffer goes; without memory the
+  // string becomes null.
   const auto at = reinterpret_cast<uintptr_t>(bytes);
   const auto buf = reinterpret_cast<uintptr_t>(s->buf);
-  if (at >= buf && at < buf + static_cast<uintptr_t>(s->capacity)) {
+  const bool inside = at >= buf && at < buf + static_cast<uintptr_t>(s->capacity);
+  if (need > s->capacity || inside) {
     auto* block = static_cast<char*>(memory_allocate(need));
     if (block == nullptr) return str_clear(s);
     str_encode(bytes, len, encoding, block, need, STR_UTF8);
-    std::memcpy(s->buf, block, static_cast<size_t>(need));
-    memory_free(block);
+    if (need > s->capacity) {
+      install(s, block, need);
+    } else {
+      std::memcpy(s->buf, block, static_cast<size_t>(need));
+      memory_free(block);
+    }
     return 1;
   }
   str_encode(bytes, len, encoding, s->buf, s->capacity, STR_UTF8);
