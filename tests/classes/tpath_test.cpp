@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../helpers/temp_drives.h"
+#include "temp_drives.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include "platform/port_files.h"
 #include "permissions.h"
+#include "syscall_fault.h"
 
 #undef st_atime
 #undef st_mtime
@@ -407,3 +408,69 @@ TEST_F(FilesTest, WorkingDirectoryInDriveForm) {
 }
 
 }  // namespace
+
+namespace {
+int openDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+}  // namespace
+
+// A failing system call is reported as the runtime call's failure, with its errno,
+// and leaves nothing behind: no descriptor, no file.
+TEST_F(FilesTest, FailingSystemCallsAreReportedAndLeakNothing) {
+  writeFile("f.txt", "abc");
+  const std::u16string file = onC("/f.txt");
+  const int before = openDescriptors();
+  {
+    SyscallFault<&SyscallTable::open> full(EMFILE);
+    errno = 0;
+    EXPECT_EQ(port::wfopen(file.c_str(), u"rb"), nullptr);
+    EXPECT_EQ(errno, EMFILE);
+    EXPECT_EQ(full.calls(), 1);
+  }
+  {
+    SyscallFault<&SyscallTable::fdopen> noStream(ENOMEM);
+    errno = 0;
+    EXPECT_EQ(port::wfopen(file.c_str(), u"rb"), nullptr);
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(openDescriptors(), before);
+  }
+  {
+    SyscallFault<&SyscallTable::stat> refused(EACCES);
+    port::Stat64i32 record;
+    errno = 0;
+    EXPECT_EQ(port::wstat64i32(file.c_str(), &record), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(record.st_mode, 0);
+    EXPECT_EQ(port::getFileAttributesW(file.c_str()), port::kInvalidFileAttributes);
+  }
+  {
+    SyscallFault<&SyscallTable::unlink> busy(EBUSY);
+    errno = 0;
+    EXPECT_EQ(port::wunlink(file.c_str()), -1);
+    EXPECT_EQ(errno, EBUSY);
+  }
+  {
+    SyscallFault<&SyscallTable::mkdir> full(ENOSPC);
+    EXPECT_EQ(port::wmkdir(onC("/new").c_str()), -1);
+    EXPECT_EQ(errno, ENOSPC);
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/new"));
+  EXPECT_EQ(readFile(file), "abc");
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(SyscallTable, EveryEntryCanBeReplacedByNameAndPutBack) {
+  namespace posix = zelk::port::posix;
+  auto fails = +[](const char*) -> int { errno = EROFS; return -1; };
+  ASSERT_FALSE(posix::syscallNames().empty());
+  EXPECT_FALSE(posix::setSyscall("no_such_call", reinterpret_cast<void*>(fails)));
+  ASSERT_TRUE(posix::setSyscall("rmdir", reinterpret_cast<void*>(fails)));
+  EXPECT_EQ(posix::sys.rmdir("/nonexistent-dir"), -1);
+  EXPECT_EQ(errno, EROFS);
+  for (std::string_view name : posix::syscallNames()) EXPECT_TRUE(posix::setSyscall(name, nullptr)) << name;
+  EXPECT_EQ(posix::sys.rmdir, posix::kRealSyscalls.rmdir);
+  posix::resetSyscalls();
+}

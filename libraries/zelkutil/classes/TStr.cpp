@@ -10,7 +10,7 @@
 //                  setting and reading out
 //   free functions operator== / != with text first, hash
 //
-// TStr::null is defined in static_state.cpp, which fixes the order of all static
+// TStr::null is defined in lifetime/static_state.cpp, which fixes the order of all static
 // state of the library.
 #include <zelkutil/TStr.h>
 

@@ -5,8 +5,9 @@
 // a header of its own beside this one, declaring functions in namespace zelk::port
 // whose arguments and results follow the Windows service that they stand in for
 // (UTF-16 strings where Windows passes wide strings). Each operating system gets a
-// backend: posix_*.cpp now; a Windows backend forwarding to the real calls would be
-// win_*.cpp beside them, with nothing above this folder changing.
+// backend in a folder of its own, chosen by the target system in CMake: posix/
+// now; a Windows backend forwarding to the real calls goes into win/, with nothing
+// above this folder changing.
 //
 // Services:
 //   port_text.h      code-page conversion (MultiByteToWideChar / WideCharToMultiByte)

@@ -1,7 +1,8 @@
-// posix_cmdline.cpp - POSIX backend of port_cmdline.h: the command line built from
+// cmdline.cpp - POSIX backend of port_cmdline.h: the command line built from
 // /proc/self/cmdline, and the Windows splitting and quoting rules.
 #include "platform/port_cmdline.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/port_files.h"
+#include "platform/posix/syscalls.h"
 
 namespace zelk::port {
 namespace {
@@ -18,12 +20,17 @@ bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 // The process's arguments as /proc/self/cmdline holds them (each ended by a NUL).
 std::vector<std::string> readOwnArguments() {
   std::vector<std::string> args;
-  FILE* f = std::fopen("/proc/self/cmdline", "rbe");
-  if (!f) return args;
+  const int fd = posix::sys.open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return args;
   std::string all;
   char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) all.append(chunk, n);
-  std::fclose(f);
+  for (;;) {
+    const ssize_t n = posix::sys.read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    all.append(chunk, static_cast<size_t>(n));
+  }
+  posix::sys.close(fd);
   for (size_t start = 0; start < all.size();) {
     size_t end = all.find('\0', start);
     if (end == std::string::npos) end = all.size();
@@ -35,7 +42,7 @@ std::vector<std::string> readOwnArguments() {
 
 std::u16string ownExecutable() {
   std::string link(PATH_MAX, '\0');
-  const ssize_t n = readlink("/proc/self/exe", link.data(), link.size());
+  const ssize_t n = posix::sys.readlink("/proc/self/exe", link.data(), link.size());
   if (n <= 0) return std::u16string();
   link.resize(static_cast<size_t>(n));
   return driveFormPath(link);

@@ -9,6 +9,8 @@
 // results of memory_free still speak of requested size + 4.
 #include <zelkutil/flat/memory.h>
 
+#include "memory/fault.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -24,12 +26,61 @@ constexpr int32_t kSmallBlock = 256;
 
 std::atomic<int32_t> gOutstanding{0};
 
+// The failure seam (memory/fault.h). `gFaultArmed` is the one word the allocation
+// path reads; the rest is touched only while it is set.
+std::atomic<bool> gFaultArmed{false};
+int32_t gFaultCountdown = 0;
+bool gFaultAndAfter = false;
+int32_t gFaultFailures = 0;
+bool gFaultPausedArmed = false;
+
+// Whether the seam fails this call.
+[[gnu::noinline, gnu::cold]] bool faultFires() {
+  if (gFaultCountdown > 1) {
+    --gFaultCountdown;
+    return false;
+  }
+  ++gFaultFailures;
+  if (!gFaultAndAfter) gFaultArmed.store(false, std::memory_order_relaxed);
+  return true;
+}
+
 }  // namespace
+
+namespace zelk::memory_fault {
+
+void failAllocation(int32_t nth, bool andAfter) {
+  gFaultCountdown = nth;
+  gFaultAndAfter = andAfter;
+  gFaultFailures = 0;
+  gFaultArmed.store(nth >= 1, std::memory_order_relaxed);
+}
+
+void stop() {
+  gFaultArmed.store(false, std::memory_order_relaxed);
+  gFaultPausedArmed = false;
+}
+
+void pause() {
+  gFaultPausedArmed = gFaultArmed.load(std::memory_order_relaxed);
+  gFaultArmed.store(false, std::memory_order_relaxed);
+}
+
+void resume() {
+  gFaultArmed.store(gFaultPausedArmed, std::memory_order_relaxed);
+  gFaultPausedArmed = false;
+}
+
+int32_t failures() { return gFaultFailures; }
+
+}  // namespace zelk::memory_fault
 
 extern "C" {
 
 ZELK_API void* memory_allocate(int32_t size) {
   if (size < 0 || size > INT32_MAX - MEMORY_HEADER_SIZE) return nullptr;
+  if (gFaultArmed.load(std::memory_order_relaxed) && faultFires()) [[unlikely]]
+    return nullptr;
   const int32_t total = size + MEMORY_HEADER_SIZE;
   unsigned char* raw;
   if (size <= kSmallBlock) {

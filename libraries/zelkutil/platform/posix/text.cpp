@@ -1,4 +1,4 @@
-// posix_text.cpp - code-page conversion for POSIX: our own exact UTF-8 decoder,
+// text.cpp - code-page conversion for POSIX: our own exact UTF-8 decoder,
 // standing in for MultiByteToWideChar(CP_UTF8, 0, ...).
 //
 // Ill-formed input follows the Unicode practice that Windows applies: every maximal

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "../helpers/temp_drives.h"
+#include "temp_drives.h"
 #include "permissions.h"
 
 namespace {

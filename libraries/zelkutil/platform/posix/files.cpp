@@ -1,4 +1,4 @@
-// posix_files.cpp - POSIX backend of port_files.h: paths in drive form and the
+// files.cpp - POSIX backend of port_files.h: paths in drive form and the
 // wide-character file calls on the native file system.
 //
 // Map of this file:
@@ -8,6 +8,7 @@
 //   4. The attribute query
 #include "platform/port_files.h"
 #include "platform/port_text.h"
+#include "platform/posix/syscalls.h"
 
 #include <cerrno>
 #include <climits>
@@ -28,6 +29,9 @@
 #undef st_ctime
 
 namespace zelk::port {
+
+using posix::sys;
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -94,7 +98,7 @@ struct DriveTable {
     for (int drive = 0; drive < 26; ++drive) {
       if (drive == kDriveC || !dir[drive]) continue;
       consider(drive, *dir[drive], native, best, matched);
-      if (char* resolved = realpath(dir[drive]->empty() ? "/" : dir[drive]->c_str(), nullptr)) {
+      if (char* resolved = sys.realpath(dir[drive]->empty() ? "/" : dir[drive]->c_str(), nullptr)) {
         std::string_view r = resolved;
         if (r == "/") r = "";
         consider(drive, r, native, best, matched);
@@ -106,7 +110,7 @@ struct DriveTable {
 
   // The drive of the working directory, or -1 when it cannot be read.
   int cwdDrive() const {
-    char* cwd = getcwd(nullptr, 0);
+    char* cwd = sys.getcwd(nullptr, 0);
     if (!cwd) return -1;
     size_t matched = 0;
     const int drive = driveOf(cwd, matched);
@@ -171,15 +175,22 @@ bool mapPath(const char16_t* path, std::string& native, int* drive) {
 }
 
 bool mayAccess(const std::string& native, int mode) {
-  return faccessat(AT_FDCWD, native.c_str(), mode, AT_EACCESS) == 0;
+  return sys.faccessat(AT_FDCWD, native.c_str(), mode, AT_EACCESS) == 0;
 }
 
 // ---------------------------------------------------------------------------
 // 3. The wide runtime calls
 // ---------------------------------------------------------------------------
 
-// The fopen mode for a mode in the runtime's notation, or nothing (EINVAL).
-std::optional<std::string> nativeMode(const char16_t* mode) {
+// How a stream is opened: the open(2) flags and the fdopen mode.
+struct OpenMode {
+  int flags;
+  std::string stdioMode;
+};
+
+// The open flags and stream mode for a mode in the runtime's notation, or nothing
+// (EINVAL). Every descriptor is close-on-exec.
+std::optional<OpenMode> nativeMode(const char16_t* mode) {
   const char16_t* m = mode;
   while (*m == u' ') ++m;
   if (*m != u'r' && *m != u'w' && *m != u'a') return std::nullopt;
@@ -226,11 +237,11 @@ std::optional<std::string> nativeMode(const char16_t* mode) {
     skipBlanks();
     if (*m) return std::nullopt;
   }
-  std::string native(1, static_cast<char>(base));
-  if (plus) native += '+';
-  if (exclusive) native += 'x';
-  native += 'e';  // close-on-exec
-  return native;
+  const int access = plus ? O_RDWR : base == u'r' ? O_RDONLY : O_WRONLY;
+  const int create = base == u'w' ? O_CREAT | O_TRUNC : base == u'a' ? O_CREAT | O_APPEND : 0;
+  std::string stdioMode(1, static_cast<char>(base));
+  if (plus) stdioMode += '+';
+  return OpenMode{access | create | (exclusive ? O_EXCL : 0) | O_CLOEXEC, std::move(stdioMode)};
 }
 
 }  // namespace
@@ -306,7 +317,7 @@ FILE* wfopen(const char16_t* path, const char16_t* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  std::optional<std::string> m;
+  std::optional<OpenMode> m;
   try {
     m = nativeMode(mode);
   } catch (const std::bad_alloc&) {
@@ -319,16 +330,22 @@ FILE* wfopen(const char16_t* path, const char16_t* mode) {
   }
   std::string native;
   if (!nativePath(path, native)) return nullptr;
-  FILE* f = std::fopen(native.c_str(), m->c_str());
-  if (!f) {
+  const int fd = sys.open(native.c_str(), m->flags, 0666);
+  if (fd < 0) {
     if (errno == EISDIR) errno = EACCES;
     return nullptr;
   }
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
+  if (sys.fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    sys.close(fd);
     errno = EACCES;
     return nullptr;
+  }
+  FILE* f = sys.fdopen(fd, m->stdioMode.c_str());
+  if (!f) {
+    const int saved = errno;
+    sys.close(fd);
+    errno = saved;
   }
   return f;
 }
@@ -342,7 +359,7 @@ int wstat64i32(const char16_t* path, Stat64i32* record) {
   std::string native;
   int drive = kDriveC;
   struct stat st;
-  if (!mapPath(path, native, &drive) || stat(native.c_str(), &st) != 0) return -1;
+  if (!mapPath(path, native, &drive) || sys.stat(native.c_str(), &st) != 0) return -1;
 
   const bool dir = S_ISDIR(st.st_mode);
   uint16_t mode = dir                      ? kStatModeDirectory | kStatModeExecute
@@ -379,25 +396,25 @@ int waccess(const char16_t* path, int mode) {
 
 int wmkdir(const char16_t* path) {
   std::string native;
-  return nativePath(path, native) && mkdir(native.c_str(), 0777) == 0 ? 0 : -1;
+  return nativePath(path, native) && sys.mkdir(native.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int wrmdir(const char16_t* path) {
   std::string native;
-  return nativePath(path, native) && rmdir(native.c_str()) == 0 ? 0 : -1;
+  return nativePath(path, native) && sys.rmdir(native.c_str()) == 0 ? 0 : -1;
 }
 
 int wunlink(const char16_t* path) {
   std::string native;
   if (!nativePath(path, native)) return -1;
-  if (unlink(native.c_str()) == 0) return 0;
+  if (sys.unlink(native.c_str()) == 0) return 0;
   if (errno == EISDIR) errno = EACCES;
   return -1;
 }
 
 int wchdir(const char16_t* path) {
   std::string native;
-  return nativePath(path, native) && chdir(native.c_str()) == 0 ? 0 : -1;
+  return nativePath(path, native) && sys.chdir(native.c_str()) == 0 ? 0 : -1;
 }
 
 char16_t* wgetcwd(char16_t* buffer, int maxChars) {
@@ -405,7 +422,7 @@ char16_t* wgetcwd(char16_t* buffer, int maxChars) {
     errno = EINVAL;
     return nullptr;
   }
-  char* cwd = getcwd(nullptr, 0);
+  char* cwd = sys.getcwd(nullptr, 0);
   if (!cwd) return nullptr;
   const std::u16string text = driveFormPath(cwd);
   std::free(cwd);
@@ -436,7 +453,7 @@ char16_t* wgetcwd(char16_t* buffer, int maxChars) {
 uint32_t getFileAttributesW(const char16_t* path) {
   std::string native;
   struct stat st;
-  if (!nativePath(path, native) || stat(native.c_str(), &st) != 0) return kInvalidFileAttributes;
+  if (!nativePath(path, native) || sys.stat(native.c_str(), &st) != 0) return kInvalidFileAttributes;
   if (S_ISDIR(st.st_mode)) return kFileAttributeDirectory;
   return mayAccess(native, W_OK) ? kFileAttributeNormal : kFileAttributeReadonly;
 }

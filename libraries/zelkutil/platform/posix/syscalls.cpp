@@ -1,0 +1,65 @@
+// syscalls.cpp - the table of the POSIX backend's system calls and its test seam.
+#include "platform/posix/syscalls.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace zelk::port::posix {
+namespace {
+
+// The real calls, with the fixed parameter lists of the table.
+namespace real {
+int open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int close(int fd) { return ::close(fd); }
+ssize_t read(int fd, void* buf, size_t count) { return ::read(fd, buf, count); }
+ssize_t write(int fd, const void* buf, size_t count) { return ::write(fd, buf, count); }
+int fsync(int fd) { return ::fsync(fd); }
+int fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int faccessat(int dirfd, const char* path, int mode, int flags) {
+  return ::faccessat(dirfd, path, mode, flags);
+}
+int mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
+int rmdir(const char* path) { return ::rmdir(path); }
+int unlink(const char* path) { return ::unlink(path); }
+int rename(const char* from, const char* to) { return std::rename(from, to); }
+int chdir(const char* path) { return ::chdir(path); }
+char* getcwd(char* buf, size_t size) { return ::getcwd(buf, size); }
+char* realpath(const char* path, char* resolved) { return ::realpath(path, resolved); }
+ssize_t readlink(const char* path, char* buf, size_t size) { return ::readlink(path, buf, size); }
+FILE* fdopen(int fd, const char* mode) { return ::fdopen(fd, mode); }
+}  // namespace real
+
+constexpr std::string_view kNames[] = {
+#define ZELK_SYSCALL_NAME(name, result, params) #name,
+    ZELK_POSIX_SYSCALLS(ZELK_SYSCALL_NAME)
+#undef ZELK_SYSCALL_NAME
+};
+
+}  // namespace
+
+const SyscallTable kRealSyscalls = {
+#define ZELK_SYSCALL_REAL(name, result, params) &real::name,
+    ZELK_POSIX_SYSCALLS(ZELK_SYSCALL_REAL)
+#undef ZELK_SYSCALL_REAL
+};
+
+SyscallTable sys = kRealSyscalls;
+
+std::span<const std::string_view> syscallNames() { return kNames; }
+
+bool setSyscall(std::string_view name, void* fn) {
+#define ZELK_SYSCALL_SET(entry, result, params)                                        \
+  if (name == #entry) {                                                                \
+    sys.entry = fn ? reinterpret_cast<result(*) params>(fn) : kRealSyscalls.entry;      \
+    return true;                                                                       \
+  }
+  ZELK_POSIX_SYSCALLS(ZELK_SYSCALL_SET)
+#undef ZELK_SYSCALL_SET
+  return false;
+}
+
+void resetSyscalls() { sys = kRealSyscalls; }
+
+}  // namespace zelk::port::posix
