@@ -42,7 +42,10 @@ std::string commandList() {
 void toolHelp() {
   tool::write("usage: zelk COMMAND [ARGS...]\n\n");
   tool::write(commandList());
-  tool::write("\n'zelk COMMAND --help' describes a command.\n");
+  tool::write(
+      "\n'zelk COMMAND --help' describes a command.\n"
+      "Exit status: 0 success; 1 the command failed, or its output (this help\n"
+      "included) could not be written; 2 usage error.\n");
 }
 
 // A usage error of the tool itself, with the list of commands after it.
