@@ -24,6 +24,14 @@ cases=(
   "zelk path:path info C:/tmp C:/ D:/x"
 )
 
+# Every command that zelk --help lists is checked with --help at least.
+listed=0
+while read -r name _; do
+  cases+=("zelk $name:$name --help")
+  listed=$((listed + 1))
+done < <("$zelk" --help | sed -n '/^commands:/,/^$/s/^  //p')
+[[ $listed -ge 2 ]] || fail "zelk --help lists $listed commands"
+
 for row in "${cases[@]}"; do
   prefix=${row%%:*}
   read -ra args <<<"${row#*:}"

@@ -95,4 +95,11 @@ for args in "path" "path frob x" "path info"; do
   [[ $rc == 2 ]] || fail "zelk $args exited $rc, expected 2"
 done
 
+# Arguments quoted in messages are escaped as well: one message stays three lines.
+rc=0
+err=$("$zelk" path $'frob\nzelk path: done' 2>&1 >/dev/null) || rc=$?
+[[ $rc == 2 && $(wc -l <<<"$err") == 3 ]] || fail "a line feed in an argument forged a message line"
+grep -qF "unknown subcommand '\"frob\\nzelk path: done\"'" <<<"$err" ||
+  fail "the unknown subcommand is not shown escaped: $err"
+
 exit $((failures > 0))
