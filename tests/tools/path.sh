@@ -65,6 +65,12 @@ printf 'x' >"$root/c/new"$'\n'"line"
 expect "$croot\\c\\new"$'\n'"line" exists yes kind file native "\"$root/c/new\\nline\""
 expect $'tab\there' path '"tab\there"'
 expect $'C:\\a\x7f\xc2\x9b' path '"C:\\a\x7F\xC2\x9B"'
+# Bytes outside well-formed UTF-8 are escaped too (a lone 0x9B is a control on
+# a terminal that reads bytes singly); well-formed text is printed as it is.
+expect $'C:\\caf\xc3\xa9\xe2\x82\xac' path $'C:\\caf\xc3\xa9\xe2\x82\xac'
+expect $'C:\\x\x9b[31m' path '"C:\\x\x9B[31m"'
+expect $'C:\\cut\xe2\x82' path '"C:\\cut\xE2\x82"' 'base name' '"cut\xE2\x82"'
+expect $'C:\\sur\xed\xa0\x80' path '"C:\\sur\xED\xA0\x80"'
 expect '"quoted' path '"\"quoted"' 'base name' '"\"quoted"'
 expect 'C:\plain"quote' path 'C:\plain"quote'
 

@@ -23,22 +23,40 @@ void noteWriteError(int error) {
   if (gWriteError == 0) gWriteError = error != 0 ? error : EIO;
 }
 
-// The length of the control character starting at `i`, or 0: C0 controls and
-// DEL are one byte, C1 controls the two bytes of their UTF-8 form.
-size_t controlAt(std::string_view text, size_t i) {
+// The length of the character at `i` when it may be printed as it is: 1 for
+// an ASCII byte that is not a control (U+0000..U+001F, U+007F), 2 to 4 for a
+// well-formed UTF-8 sequence that is not a C1 control (U+0080..U+009F). 0
+// for a control character and for a byte that does not start a well-formed
+// sequence (a stray, cut-off, overlong or surrogate form): on a terminal
+// that reads bytes singly, 0x80..0x9F are controls too.
+size_t printableAt(std::string_view text, size_t i) {
   const auto b = static_cast<unsigned char>(text[i]);
-  if (b < 0x20 || b == 0x7F) return 1;
-  if (b == 0xC2 && i + 1 < text.size()) {
-    const auto next = static_cast<unsigned char>(text[i + 1]);
-    if (next >= 0x80 && next <= 0x9F) return 2;
+  if (b < 0x80) return b >= 0x20 && b != 0x7F ? 1 : 0;
+  // The range of the second byte and the length, by lead byte (well-formed
+  // sequences as Unicode defines them).
+  unsigned char low = 0x80, high = 0xBF;
+  size_t length;
+  if (b >= 0xC2 && b <= 0xDF) length = 2;
+  else if (b == 0xE0) length = 3, low = 0xA0;
+  else if (b == 0xED) length = 3, high = 0x9F;
+  else if (b >= 0xE1 && b <= 0xEF) length = 3;
+  else if (b == 0xF0) length = 4, low = 0x90;
+  else if (b == 0xF4) length = 4, high = 0x8F;
+  else if (b >= 0xF1 && b <= 0xF3) length = 4;
+  else return 0;
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
   }
-  return 0;
+  if (b == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return 0;  // C1
+  return length;
 }
 
 bool needsQuotes(std::string_view text) {
   if (!text.empty() && text[0] == '"') return true;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (controlAt(text, i) != 0) return true;
+  for (size_t i = 0, n; i < text.size(); i += n) {
+    if ((n = printableAt(text, i)) == 0) return true;
   }
   return false;
 }
@@ -122,11 +140,11 @@ std::string shown(std::string_view text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (const size_t n = controlAt(text, i)) {
-      appendEscaped(out, static_cast<unsigned char>(c));
-      if (n == 2) appendEscaped(out, static_cast<unsigned char>(text[++i]));
+    } else if (const size_t n = printableAt(text, i)) {
+      out.append(text.substr(i, n));
+      i += n - 1;
     } else {
-      out += c;
+      appendEscaped(out, static_cast<unsigned char>(c));
     }
   }
   out += '"';

@@ -51,12 +51,14 @@ int fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // applies), then the synopsis and where the help is. Returns 2.
 int usageError(const char* what, const char* arg = nullptr);
 
-// `text` as it may be printed. Text without control characters (U+0000 to
-// U+001F, U+007F, U+0080 to U+009F) that does not start with a double quote
-// is returned as it is. Any other text is returned in double quotes with the
-// C escapes: \" and \\ for the quote and the backslash, \n, \r and \t, and
-// \xHH for every other byte of a control character. So a shown value is one
-// line, and one that starts with a double quote is always a quoted one.
+// `text` as it may be printed. Well-formed UTF-8 without control characters
+// (U+0000 to U+001F, U+007F, U+0080 to U+009F) that does not start with a
+// double quote is returned as it is. Any other text is returned in double
+// quotes with the C escapes: \" and \\ for the quote and the backslash, \n,
+// \r and \t, and \xHH for every other byte of a control character and for
+// every byte outside a well-formed UTF-8 sequence. So a shown value is one
+// line of UTF-8 that holds no control character, and one that starts with a
+// double quote is always a quoted one.
 std::string shown(std::string_view text);
 
 }  // namespace tool
