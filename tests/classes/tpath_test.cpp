@@ -14,17 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "str_helpers.h"
 #include "temp_drives.h"
 
 namespace {
 
-// The text of a path as bytes ("<null>" for a null one), read through a copy
-// so that the path's own view is left alone.
-std::string text(const TStr& s) {
-  if (s.isNull()) return "<null>";
-  const TStr copy(s);
-  return copy.toUtf8();
-}
+constexpr std::string (*text)(const TStr&) = test::show;
 
 }  // namespace
 

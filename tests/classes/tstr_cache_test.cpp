@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "str_helpers.h"
+
 namespace {
 
-std::string bytes(const TStr& s) {
-  const TStr copy(s);  // a copy's view leaves the original's cache alone
-  const char* p = copy.toUtf8();
-  return p ? std::string(p) : std::string();
-}
+using test::bytes;
 
 using Op = std::function<void(TStr&)>;
 struct CacheCase {

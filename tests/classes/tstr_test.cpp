@@ -10,15 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "str_helpers.h"
+
 namespace {
 
-// The text of a string as bytes ("" for a null one), read through a copy so
-// that the string's own view cache is left alone.
-std::string bytes(const TStr& s) {
-  const TStr copy(s);
-  const char* p = copy.toUtf8();
-  return p ? std::string(p) : std::string();
-}
+using test::bytes;
 
 bool hasHandle(const TStr& s) { return s.handle() != nullptr; }
 

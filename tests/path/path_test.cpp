@@ -17,39 +17,15 @@
 #include <sstream>
 #include <string>
 
-#include "temp_drives.h"
 #include "permissions.h"
+#include "str_helpers.h"
+#include "temp_drives.h"
 
 namespace {
 
-// Readable forms of a string: "(nullptr)" for no object, "<null>" for the null
-// state, else the text.
-std::string show(const str_t* s) {
-  if (s == nullptr) return "(nullptr)";
-  return s->buf == nullptr ? "<null>" : s->buf;
-}
-
-// show() of a returned string, which is released.
-std::string take(str_t* s) {
-  std::string t = show(s);
-  str_uninit(s);
-  return t;
-}
-
-// A string object owned by the test; nullptr text makes a null-state one.
-class Str {
- public:
-  explicit Str(const char* text) : mS(text ? str_from_utf8(text) : str_init()) {}
-  explicit Str(const std::string& text) : Str(text.c_str()) {}
-  ~Str() { str_uninit(mS); }
-  Str(const Str&) = delete;
-  Str& operator=(const Str&) = delete;
-  str_t* get() const { return mS; }
-  std::string text() const { return show(mS); }
-
- private:
-  str_t* mS;
-};
+using test::show;
+using test::Str;
+using test::take;
 
 std::string readNative(const std::string& native) {
   std::ifstream in(native, std::ios::binary);
@@ -88,11 +64,11 @@ TEST(PathText, ComponentsAndPartsWithTheArgumentAfterwards) {
       {"pop", pop, "C:\\dir\\", "", "C:\\dir"},
       {"pop", pop, "C:\\", "", "C:"},
       {"pop", pop, "\\dir", "\\dir", "<null>"},
-      {"pop", pop, nullptr, "(nullptr)", "<null>"},
+      {"pop", pop, nullptr, "<no object>", "<null>"},
       {"shift", shift, "C:\\a\\b", "C:", "a\\b"},
       {"shift", shift, "\\\\server\\share", "", "\\server\\share"},
       {"shift", shift, "dir", "dir", "<null>"},
-      {"shift", shift, nullptr, "(nullptr)", "<null>"},
+      {"shift", shift, nullptr, "<no object>", "<null>"},
       {"basename", base, "C:/dir/file.txt", "file.txt", "C:\\dir\\file.txt"},
       {"basename", base, "file", "file", "file"},
       {"basename", base, "C:\\dir\\", "", "C:\\dir\\"},

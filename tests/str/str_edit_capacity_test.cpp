@@ -11,32 +11,31 @@
 #include <cstring>
 #include <string>
 
+#include "str_helpers.h"
+
 namespace {
 
 constexpr const char* kNull = nullptr;
 
-// Owns one str_t. Text is installed byte for byte (through str_buffer), so that
-// stray and cut-off sequences reach the buffer as written (capacity length + 1;
-// "" is an empty string of capacity 1); `room` asks for a larger buffer.
-class Raw {
+// A test::Str whose text is installed byte for byte (through str_buffer), so
+// that stray and cut-off sequences reach the buffer as written (capacity length
+// + 1; "" is an empty string of capacity 1); `room` asks for a larger buffer.
+class Raw : public test::Str {
  public:
-  explicit Raw(const char* text, int32_t room = 0) : s_(str_init()) {
-    if (text != nullptr) {
-      const auto n = static_cast<int32_t>(std::strlen(text));
-      if (n == 0) str_utf8_set(s_, "");
-      else std::memcpy(str_buffer(s_, n), text, static_cast<size_t>(n));
-    }
-    if (room > 0) str_buffer(s_, room);
-  }
-  explicit Raw(str_t* adopted) : s_(adopted) {}
-  ~Raw() { str_uninit(s_); }
-  Raw(const Raw&) = delete;
-  Raw& operator=(const Raw&) = delete;
-  operator str_t*() const { return s_; }
-  str_t* operator->() const { return s_; }
+  explicit Raw(const char* text, int32_t room = 0) : Str(installed(text, room)) {}
+  explicit Raw(str_t* adopted) : Str(adopted) {}
 
  private:
-  str_t* s_;
+  static str_t* installed(const char* text, int32_t room) {
+    str_t* s = str_init();
+    if (text != nullptr) {
+      const auto n = static_cast<int32_t>(std::strlen(text));
+      if (n == 0) str_utf8_set(s, "");
+      else std::memcpy(str_buffer(s, n), text, static_cast<size_t>(n));
+    }
+    if (room > 0) str_buffer(s, room);
+    return s;
+  }
 };
 
 // A string made the way callers make one: str_from_utf8, or str_init for kNull.

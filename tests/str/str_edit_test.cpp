@@ -9,32 +9,14 @@
 #include <initializer_list>
 #include <string>
 
+#include "str_helpers.h"
+
 namespace {
 
 constexpr const char* kNull = nullptr;  // the null state in constructors and tables
 
-// Owns one str_t for the length of a test.
-class Str {
- public:
-  explicit Str(const char* text) : s_(text != nullptr ? str_from_utf8(text) : str_init()) {}
-  explicit Str(str_t* adopted) : s_(adopted) {}
-  ~Str() { str_uninit(s_); }
-  Str(const Str&) = delete;
-  Str& operator=(const Str&) = delete;
-  str_t* get() const { return s_; }
-  operator str_t*() const { return s_; }
-
- private:
-  str_t* s_;
-};
-
-// Readable form of a string's state for comparisons: "<null>" for the null
-// state, "<no object>" for a null pointer, else the text.
-std::string state(const str_t* s) {
-  if (s == nullptr) return "<no object>";
-  if (s->buf == nullptr) return "<null>";
-  return s->buf;
-}
+using test::Str;
+constexpr std::string (*state)(const str_t*) = test::show;
 std::string want(const char* text) { return text != nullptr ? text : "<null>"; }
 
 }  // namespace

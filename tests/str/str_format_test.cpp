@@ -15,24 +15,11 @@
 #include <random>
 #include <string>
 
+#include "str_helpers.h"
+
 namespace {
 
-// Owns a str_t for the length of a test.
-class Str {
- public:
-  explicit Str(str_t* s) : s_(s) {}
-  explicit Str(const char* utf8) : s_(str_from_utf8(utf8)) {}
-  explicit Str(const std::string& utf8) : s_(str_from_utf8(utf8.c_str())) {}
-  ~Str() { str_uninit(s_); }
-  Str(const Str&) = delete;
-  Str& operator=(const Str&) = delete;
-  str_t* get() const { return s_; }
-  // The text, or "<null>" for a null pointer or a null-state string.
-  std::string text() const { return s_ && s_->buf ? std::string(s_->buf) : std::string("<null>"); }
-
- private:
-  str_t* s_;
-};
+using test::Str;
 
 constexpr int64_t kMin64 = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();

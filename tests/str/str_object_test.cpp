@@ -5,20 +5,18 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "str_helpers.h"
+
 namespace {
 
-struct StrDeleter {
-  void operator()(str_t* s) const { str_uninit(s); }
-};
-using Str = std::unique_ptr<str_t, StrDeleter>;
+using test::Str;
 
 Str utf8(const char* text) { return Str(str_from_utf8(text)); }
 
-std::string text(const str_t* s) { return s->buf == nullptr ? "<null>" : std::string(s->buf); }
+constexpr std::string (*text)(const str_t*) = test::show;
 
 std::string bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 

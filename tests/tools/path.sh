@@ -26,7 +26,7 @@ expect() {
   while (($#)); do
     local got
     got=$(sed -n "s/^$1: *//p" <<<"$out")
-    [[ $got == "$2" ]] || fail "'$path': $1 is '$got', expected '$2'"
+    [[ $got == "$2" ]] || fail "'${path:0:80}': $1 is '${got:0:80}', expected '${2:0:80}'"
     shift 2
   done
 }
@@ -55,6 +55,38 @@ expect '\\server\share' absolute no exists no native '(none)'
   exit "$failures"
 ) || failures=$((failures + $?))
 
+# Control characters are printed escaped, inside double quotes, so that a path
+# cannot forge lines: the block keeps its twelve lines and its one "exists".
+out=$("$zelk" path info $'C:/tmp/x\nexists: yes')
+[[ $(wc -l <<<"$out") == 12 ]] || fail "a line feed in a path changed the number of lines"
+[[ $(grep -c '^exists:' <<<"$out") == 1 ]] || fail "a line feed in a path forged an exists line"
+expect $'C:/tmp/x\nexists: yes' path '"C:\\tmp\\x\nexists: yes"' exists no
+printf 'x' >"$root/c/new"$'\n'"line"
+expect "$croot\\c\\new"$'\n'"line" exists yes kind file native "\"$root/c/new\\nline\""
+expect $'tab\there' path '"tab\there"'
+expect $'C:\\a\x7f\xc2\x9b' path '"C:\\a\x7F\xC2\x9B"'
+# Bytes outside well-formed UTF-8 are escaped too (a lone 0x9B is a control on
+# a terminal that reads bytes singly); well-formed text is printed as it is.
+expect $'C:\\caf\xc3\xa9\xe2\x82\xac' path $'C:\\caf\xc3\xa9\xe2\x82\xac'
+expect $'C:\\x\x9b[31m' path '"C:\\x\x9B[31m"'
+expect $'C:\\cut\xe2\x82' path '"C:\\cut\xE2\x82"' 'base name' '"cut\xE2\x82"'
+expect $'C:\\sur\xed\xa0\x80' path '"C:\\sur\xED\xA0\x80"'
+expect '"quoted' path '"\"quoted"' 'base name' '"\"quoted"'
+expect 'C:\plain"quote' path 'C:\plain"quote'
+
+# Long paths: many components below a missing directory, many separators (a
+# native name longer than the system takes, so it does not exist, but the walk
+# still reaches the root), and many components that are all entered. Each must
+# finish well inside the test's timeout: the native path is found in one walk.
+many=a$(printf '\\a%.0s' {1..33000})
+expect "$croot\\c\\$many" exists no native "$root/c/${many//\\//}"
+expect "C:$(printf '/%.0s' {1..100000})" exists no native /
+expect "C:$(printf '\\..%.0s' {1..1300})\\tmp" exists yes kind directory native /tmp
+
+# "--" ends the options, so a path may be called --help.
+out=$("$zelk" path info -- --help) || fail "path info -- --help exited non-zero"
+grep -qx 'path:          --help' <<<"$out" || fail "path info -- --help did not show the path --help"
+
 blocks=$("$zelk" path info 'D:\sub' 'Q:\x' | grep -c '^path:' || true)
 [[ $blocks == 2 ]] || fail "two paths gave $blocks blocks"
 
@@ -68,5 +100,12 @@ for args in "path" "path frob x" "path info"; do
   "$zelk" $args >/dev/null 2>&1 || rc=$?
   [[ $rc == 2 ]] || fail "zelk $args exited $rc, expected 2"
 done
+
+# Arguments quoted in messages are escaped as well: one message stays three lines.
+rc=0
+err=$("$zelk" path $'frob\nzelk path: done' 2>&1 >/dev/null) || rc=$?
+[[ $rc == 2 && $(wc -l <<<"$err") == 3 ]] || fail "a line feed in an argument forged a message line"
+grep -qF "unknown subcommand '\"frob\\nzelk path: done\"'" <<<"$err" ||
+  fail "the unknown subcommand is not shown escaped: $err"
 
 exit $((failures > 0))

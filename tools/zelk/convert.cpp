@@ -1,18 +1,19 @@
 // zelk convert - converts text between the library's six encodings.
 //
-// The input is read whole, decoded into a str_t (str_from) and encoded out of it
-// in the target encoding. Nothing reaches standard output until the whole
-// conversion has succeeded, so a failure leaves the output empty.
+// The input is read whole, decoded into a TStr and encoded out of its UTF-8
+// text in the target encoding. Nothing reaches standard output until the
+// whole conversion has succeeded, so a failure leaves the output empty.
+#include <zelkutil/TStr.h>
 #include <zelkutil/zelkutil.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "commands.h"
+#include "output.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ const Encoding kEncodings[] = {
 // not be sized without overflow.
 constexpr size_t kMaxInput = (INT32_MAX - 16) / 4;
 
-const char kUsageLine[] = "usage: zelk convert --from ENC --to ENC [FILE]\n";
-
 const Encoding* findEncoding(const char* name) {
   for (const Encoding& e : kEncodings) {
     size_t i = 0;
@@ -52,34 +51,17 @@ bool isUtf16(const Encoding& e) {
   return e.id == STR_UTF16 || e.id == STR_UTF16BE || e.id == STR_UTF16LE;
 }
 
-int usageError(const char* what, const char* arg) {
-  std::fprintf(stderr, "zelk convert: %s", what);
-  if (arg) std::fprintf(stderr, " '%s'", arg);
-  std::fprintf(stderr, "\n%s'zelk convert --help' describes it.\n", kUsageLine);
-  return 2;
-}
-
-int failure(const char* format, const char* a = "", const char* b = "") {
-  std::fputs("zelk convert: ", stderr);
-  std::fprintf(stderr, format, a, b);
-  std::fputc('\n', stderr);
-  return 1;
-}
-
 // Reads the whole stream into `out`. Returns 0, or the exit code after reporting
 // a read error or input over kMaxInput.
 int readAll(std::FILE* f, const char* name, std::string& out) {
   char chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (out.size() + n > kMaxInput) {
-      std::fprintf(stderr, "zelk convert: %s is larger than the %zu bytes that can be converted\n",
-                   name, kMaxInput);
-      return 1;
-    }
+    if (out.size() + n > kMaxInput)
+      return tool::fail("%s is larger than the %zu bytes that can be converted", name, kMaxInput);
     out.append(chunk, n);
   }
-  if (std::ferror(f)) return failure("cannot read %s: %s", name, std::strerror(errno));
+  if (std::ferror(f)) return tool::fail("cannot read %s: %s", name, std::strerror(errno));
   return 0;
 }
 
@@ -100,56 +82,52 @@ const char* undecodableReason(const Encoding& e) {
   }
 }
 
-// Decodes `in` into a new str_t, or reports why it cannot (null result and
-// `code` set to the exit code).
-std::unique_ptr<str_t, int32_t (*)(str_t*)> decode(const std::string& in, const Encoding& from,
-                                                    int& code) {
-  std::unique_ptr<str_t, int32_t (*)(str_t*)> s(nullptr, str_uninit);
+// The UTF-8 text of `s`, a string with a handle that is not null: the buffer
+// of its record (which may be read; see zelkutil/flat/str.h). The flat
+// encoders take it with its terminator, length() + 1 bytes.
+const char* textOf(const TStr& s) { return static_cast<const str_t*>(s.handle())->buf; }
+
+// Decodes `in` into `s`. Returns 0, or the exit code after reporting why the
+// input cannot be decoded.
+int decode(const std::string& in, const Encoding& from, TStr& s) {
   long nul = firstNul(in, from.unit);
   if (nul >= 0) {
-    std::fprintf(stderr,
-                 "zelk convert: the input holds a NUL character (U+0000) at byte %ld, "
-                 "which cannot be converted\n", nul);
-    code = 1;
-    return s;
+    return tool::fail("the input holds a NUL character (U+0000) at byte %ld, "
+                      "which cannot be converted", nul);
   }
   const int32_t len = int32_t(in.size());
-  // str_from copies UTF-8 unchecked, so its decodability is asked for here.
-  if (from.id == STR_UTF8 && !str_encoding_requires_bytes(in.data(), len, STR_UTF8, STR_UTF32)) {
-    code = failure("the input cannot be decoded as %s: %s", from.name, undecodableReason(from));
-    return s;
-  }
-  s.reset(str_from(in.data(), len, from.id));
-  if (!s) {
-    code = failure("out of memory");
-  } else if (str_null(s.get())) {
-    code = failure("the input cannot be decoded as %s: %s", from.name, undecodableReason(from));
-    s.reset();
-  } else if (from.id == STR_UTF8) {
+  // Text given as UTF-8 is taken unchecked, so its decodability is asked for here.
+  if (from.id == STR_UTF8 && !str_encoding_requires_bytes(in.data(), len, STR_UTF8, STR_UTF32))
+    return tool::fail("the input cannot be decoded as %s: %s", from.name, undecodableReason(from));
+  s = TStr(in.data(), len, from.id);
+  if (s.handle() == nullptr) return tool::fail("out of memory");
+  if (s.isNull())
+    return tool::fail("the input cannot be decoded as %s: %s", from.name, undecodableReason(from));
+  if (from.id == STR_UTF8) {
     // A long form such as C0 80 decodes to U+0000, which would end the text early
     // when it is encoded. Walking the text with its terminator finds every
     // character and the terminator only if no such form comes first.
-    const int32_t chars = str_utf8_char_count(s.get());
-    if (str_encoding_requires_bytes(s->buf, str_len(s.get()) + 1, STR_UTF8, STR_UTF32) !=
-        4 * (chars + 2)) {
-      code = failure("the input encodes U+0000 in a long form (such as C0 80), "
-                     "which cannot be converted");
-      s.reset();
+    if (str_encoding_requires_bytes(textOf(s), s.length() + 1, STR_UTF8, STR_UTF32) !=
+        4 * (s.utf8CharCount() + 2)) {
+      return tool::fail("the input encodes U+0000 in a long form (such as C0 80), "
+                        "which cannot be converted");
     }
   }
-  return s;
+  return 0;
 }
 
 // Encodes the text of `s` in `to` into `out`, terminator excluded. Returns 0 or
 // the exit code after reporting the failure.
-int encode(const str_t* s, const Encoding& to, std::string& out) {
-  const int32_t need = str_encoding_requires_bytes(s->buf, s->capacity, STR_UTF8, to.id);
+int encode(const TStr& s, const Encoding& to, std::string& out) {
+  const char* text = textOf(s);
+  const int32_t bytes = s.length() + 1;
+  const int32_t need = str_encoding_requires_bytes(text, bytes, STR_UTF8, to.id);
   out.assign(size_t(need), '\0');
-  if (!need || !str_encode(s->buf, s->capacity, STR_UTF8, out.data(), need, to.id)) {
+  if (!need || !str_encode(text, bytes, STR_UTF8, out.data(), need, to.id)) {
     if (isUtf16(to))
-      return failure("the text holds a surrogate code point (U+D800..U+DFFF), which %s cannot "
-                     "encode", to.name);
-    return failure("the conversion to %s failed", to.name);
+      return tool::fail("the text holds a surrogate code point (U+D800..U+DFFF), which %s "
+                        "cannot encode", to.name);
+    return tool::fail("the conversion to %s failed", to.name);
   }
   // The encoders write no zero unit for any character but U+0000, which the
   // text cannot hold, so the first zero unit is the terminator.
@@ -160,10 +138,8 @@ int encode(const str_t* s, const Encoding& to, std::string& out) {
 
 }  // namespace
 
-void zelkConvertUsage() {
-  std::fputs(kUsageLine, stdout);
-  std::printf(
-      "\n"
+void convertHelp() {
+  tool::print(
       "Converts text from one encoding to another. Reads FILE, or standard input when\n"
       "FILE is absent or \"-\", and writes the converted text to standard output, with\n"
       "no terminator after it. Nothing is written when the conversion fails.\n"
@@ -193,7 +169,7 @@ void zelkConvertUsage() {
       kMaxInput);
 }
 
-int zelkConvert(int argc, char** argv) {
+int convertRun(int argc, char** argv) {
   const Encoding* enc[2] = {nullptr, nullptr};  // --from, --to
   const char* file = nullptr;
   bool options = true;
@@ -203,7 +179,7 @@ int zelkConvert(int argc, char** argv) {
     const char* value = nullptr;
     if (options && (!std::strcmp(arg, "--from") || !std::strcmp(arg, "--to"))) {
       which = arg[2] == 't';
-      if (i + 1 == argc) return usageError("missing encoding after", arg);
+      if (i + 1 == argc) return tool::usageError("missing encoding after", arg);
       value = argv[++i];
     } else if (options && !std::strncmp(arg, "--from=", 7)) {
       which = 0, value = arg + 7;
@@ -213,33 +189,32 @@ int zelkConvert(int argc, char** argv) {
       options = false;
       continue;
     } else if (options && arg[0] == '-' && arg[1]) {
-      return usageError("unknown option", arg);
+      return tool::usageError("unknown option", arg);
     } else if (file) {
-      return usageError("unexpected argument", arg);
+      return tool::usageError("unexpected argument", arg);
     } else {
       file = arg;
       continue;
     }
-    if (enc[which]) return usageError(which ? "--to given twice" : "--from given twice", nullptr);
+    if (enc[which]) return tool::usageError(which ? "--to given twice" : "--from given twice");
     enc[which] = findEncoding(value);
-    if (!enc[which]) return usageError("unknown encoding", value);
+    if (!enc[which]) return tool::usageError("unknown encoding", value);
   }
-  if (!enc[0] || !enc[1]) return usageError("both --from and --to are needed", nullptr);
+  if (!enc[0] || !enc[1]) return tool::usageError("both --from and --to are needed");
 
   std::string in;
   const bool useStdin = !file || !std::strcmp(file, "-");
-  std::string name = useStdin ? std::string("standard input") : "'" + std::string(file) + "'";
+  std::string name = useStdin ? std::string("standard input") : "'" + tool::shown(file) + "'";
   std::FILE* f = useStdin ? stdin : std::fopen(file, "rb");
-  if (!f) return failure("cannot open %s: %s", name.c_str(), std::strerror(errno));
+  if (!f) return tool::fail("cannot open %s: %s", name.c_str(), std::strerror(errno));
   int code = readAll(f, name.c_str(), in);
   if (!useStdin) std::fclose(f);
   if (code) return code;
 
-  auto s = decode(in, *enc[0], code);
-  if (!s) return code;
+  TStr s;
+  if ((code = decode(in, *enc[0], s))) return code;
   std::string out;
-  if ((code = encode(s.get(), *enc[1], out))) return code;
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout))
-    return failure("cannot write the output: %s", std::strerror(errno));
+  if ((code = encode(s, *enc[1], out))) return code;
+  tool::write(out);
   return 0;
 }

@@ -1,49 +1,92 @@
 // zelk - a command-line tool over the zelkutil library, for support engineers and
 // scripts. Built on the library's public interface only.
+//
+// main dispatches on the first argument through the table below, answers
+// --help for the tool and for each subcommand, and checks the output of
+// whatever ran (output.h).
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "output.h"
 
 namespace {
 
 struct Command {
-  const char* name;
-  const char* summary;
-  int (*run)(int, char**);
-  void (*usage)();
+  const char* name;      // the first argument
+  const char* synopsis;  // its usage line
+  const char* summary;   // its line in 'zelk --help'
+  int (*run)(int argc, char** argv);
+  void (*help)();
 };
 
 const Command kCommands[] = {
-    {"convert", "convert text between the six encodings", zelkConvert, zelkConvertUsage},
-    {"path", "show how the library sees a path (parts, file system, native path)", zelkPath, zelkPathUsage},
+    {"convert", "zelk convert --from ENC --to ENC [FILE]",
+     "convert text between the six encodings", convertRun, convertHelp},
+    {"path", "zelk path info PATH...",
+     "show how the library sees a path (parts, file system, native path)", pathRun, pathHelp},
 };
 
-void usage(std::FILE* out) {
-  std::fputs("usage: zelk COMMAND [ARGS...]\n\ncommands:\n", out);
-  for (const Command& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-  std::fputs("\n'zelk COMMAND --help' describes a command.\n", out);
+// The commands, one line each, for the help and for the usage errors.
+std::string commandList() {
+  std::string list = "commands:\n";
+  for (const Command& c : kCommands) {
+    std::string name = c.name;
+    if (name.size() < 10) name.resize(10, ' ');
+    list += "  " + name + " " + c.summary + "\n";
+  }
+  return list;
+}
+
+void toolHelp() {
+  tool::write("usage: zelk COMMAND [ARGS...]\n\n");
+  tool::write(commandList());
+  tool::write(
+      "\n'zelk COMMAND --help' describes a command.\n"
+      "Exit status: 0 success; 1 the command failed, or its output (this help\n"
+      "included) could not be written; 2 usage error.\n");
+}
+
+// A usage error of the tool itself, with the list of commands after it.
+int toolUsageError(const char* what, const char* arg = nullptr) {
+  const int code = tool::usageError(what, arg);
+  std::fputs(commandList().c_str(), stderr);
+  return code;
+}
+
+bool isHelp(const char* arg) { return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"); }
+
+// True when --help or -h comes among `args` before a "--".
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (isHelp(argv[i])) return true;
+  }
+  return false;
+}
+
+int dispatch(int argc, char** argv) {
+  if (argc < 2) return toolUsageError("no command given");
+  if (isHelp(argv[1])) {
+    toolHelp();
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    tool::setCommand(c.name, c.synopsis);
+    if (asksForHelp(argc - 2, argv + 2)) {
+      tool::print("usage: %s\n\n", c.synopsis);
+      c.help();
+      return 0;
+    }
+    return c.run(argc - 2, argv + 2);
+  }
+  return toolUsageError("unknown command", argv[1]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    usage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
-  for (const Command& c : kCommands) {
-    if (!std::strcmp(argv[1], c.name)) {
-      for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-          c.usage();
-          return 0;
-        }
-      }
-      return c.run(argc - 2, argv + 2);
-    }
-  }
-  std::fprintf(stderr, "zelk: unknown command '%s'\n", argv[1]);
-  usage(stderr);
-  return 2;
+  tool::guardStandardStreams();
+  return tool::finish(dispatch(argc, argv));
 }
