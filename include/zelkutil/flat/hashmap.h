@@ -163,6 +163,10 @@ ZELK_API hashmap_t* hashmap_init(int32_t bucket_count, hashmap_info_t* info);
  * A caller-supplied info record is not freed.
  *
  * @param map  the map; null is ignored
+ *
+ * Ownership: the released entries and the map's own copies of keys and values
+ * are freed; the caller's own pointers stay the caller's.
+ * After a failure: cannot fail; null is ignored.
  */
 ZELK_API void hashmap_uninit(hashmap_t* map);
 
@@ -189,6 +193,9 @@ ZELK_API hashmap_t* hashmap_duplicate(hashmap_t* map);
  *
  * @param map  the map
  * @return the bucket count, fixed for the life of the map
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t hashmap_bucket_count(const hashmap_t* map);
 
@@ -197,6 +204,9 @@ ZELK_API int32_t hashmap_bucket_count(const hashmap_t* map);
  *
  * @param map  the map
  * @return the number of entries
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t hashmap_count(const hashmap_t* map);
 
@@ -206,6 +216,9 @@ ZELK_API int32_t hashmap_count(const hashmap_t* map);
  * @param map  the map
  * @return the info record: the caller's, or the map's own when it was made
  *         without one
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API hashmap_info_t* hashmap_info(const hashmap_t* map);
 
@@ -214,6 +227,9 @@ ZELK_API hashmap_info_t* hashmap_info(const hashmap_t* map);
  *
  * @param map  the map, or null
  * @return the footprint in bytes; for null, memory_allocated()
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t hashmap_allocated(const hashmap_t* map);
 
@@ -233,6 +249,8 @@ ZELK_API int32_t hashmap_allocated(const hashmap_t* map);
  * @return the entry now holding the key (owned by the map); null when memory
  *         for the entry or its copies runs out
  *
+ * Ownership: the map owns the entry and its own copies of the key and value (an
+ * old owned value is released); a stored caller's pointer stays the caller's.
  * After a failure: the map is unchanged.
  */
 ZELK_API hashmap_entry_t* hashmap_insert(hashmap_t* map, void* key, void* value);
@@ -242,6 +260,10 @@ ZELK_API hashmap_entry_t* hashmap_insert(hashmap_t* map, void* key, void* value)
  *
  * @param map  the map
  * @param key  the key looked for
+ *
+ * Ownership: the released entries and the map's own copies of keys and values
+ * are freed; the caller's own pointers stay the caller's.
+ * After a failure: cannot fail.
  */
 ZELK_API void hashmap_remove(hashmap_t* map, const void* key);
 
@@ -254,6 +276,10 @@ ZELK_API void hashmap_remove(hashmap_t* map, const void* key);
  *
  * @param map   the map
  * @param iter  an iterator of `map`; null does nothing
+ *
+ * Ownership: the released entries and the map's own copies of keys and values
+ * are freed; the caller's own pointers stay the caller's.
+ * After a failure: cannot fail.
  */
 ZELK_API void hashmap_erase(hashmap_t* map, hashmapiter_t* iter);
 
@@ -261,6 +287,10 @@ ZELK_API void hashmap_erase(hashmap_t* map, hashmapiter_t* iter);
  * Releases every entry; the map keeps its buckets and stays usable.
  *
  * @param map  the map
+ *
+ * Ownership: the released entries and the map's own copies of keys and values
+ * are freed; the caller's own pointers stay the caller's.
+ * After a failure: cannot fail.
  */
 ZELK_API void hashmap_clear(hashmap_t* map);
 
@@ -275,6 +305,7 @@ ZELK_API void hashmap_clear(hashmap_t* map);
  *         runs out
  *
  * Ownership: the caller releases the iterator with hashmapiter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API hashmapiter_t* hashmap_find(hashmap_t* map, const void* key);
 
@@ -284,6 +315,9 @@ ZELK_API hashmapiter_t* hashmap_find(hashmap_t* map, const void* key);
  * @param map  the map
  * @param key  the key looked for
  * @return 1 if an entry has the key, else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t hashmap_has(hashmap_t* map, const void* key);
 
@@ -297,6 +331,7 @@ ZELK_API int32_t hashmap_has(hashmap_t* map, const void* key);
  * @return the new iterator; null if memory runs out
  *
  * Ownership: the caller releases the iterator with hashmapiter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API hashmapiter_t* hashmap_begin(hashmap_t* map);
 
@@ -307,6 +342,7 @@ ZELK_API hashmapiter_t* hashmap_begin(hashmap_t* map);
  * @return the new iterator; null if memory runs out
  *
  * Ownership: the caller releases the iterator with hashmapiter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API hashmapiter_t* hashmapiter_init(hashmap_t* map);
 
@@ -317,6 +353,7 @@ ZELK_API hashmapiter_t* hashmapiter_init(hashmap_t* map);
  * @return the new iterator; null if memory runs out
  *
  * Ownership: the caller releases the iterator with hashmapiter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API hashmapiter_t* hashmap_end(hashmap_t* map);
 
@@ -327,6 +364,7 @@ ZELK_API hashmapiter_t* hashmap_end(hashmap_t* map);
  * @return the new iterator, on the same map; null if memory runs out
  *
  * Ownership: the caller releases the iterator with hashmapiter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API hashmapiter_t* hashmapiter_init_from(const hashmapiter_t* iter);
 
@@ -340,6 +378,7 @@ ZELK_API hashmapiter_t* hashmapiter_init_from(const hashmapiter_t* iter);
  * @return the new iterator; null if memory runs out
  *
  * Ownership: the caller releases the iterator with hashmapiter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API hashmapiter_t* hashmapiter_init_from_entry(hashmap_t* map, const hashmap_entry_t* entry);
 
@@ -347,6 +386,9 @@ ZELK_API hashmapiter_t* hashmapiter_init_from_entry(hashmap_t* map, const hashma
  * Releases an iterator and takes its size off its map's footprint.
  *
  * @param iter  the iterator; null is ignored
+ *
+ * Ownership: the iterator is freed.
+ * After a failure: cannot fail; null is ignored.
  */
 ZELK_API void hashmapiter_uninit(hashmapiter_t* iter);
 
@@ -357,6 +399,9 @@ ZELK_API void hashmapiter_uninit(hashmapiter_t* iter);
  * @param b  the second iterator
  * @return 0 for iterators of different maps; 1 if both are end iterators;
  *         else 1 exactly when they have the same bucket and link
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t hashmapiter_equal(const hashmapiter_t* a, const hashmapiter_t* b);
 
@@ -366,6 +411,9 @@ ZELK_API int32_t hashmapiter_equal(const hashmapiter_t* a, const hashmapiter_t* 
  * @param a  the first iterator
  * @param b  the second iterator
  * @return 1 when hashmapiter_equal gives 0, else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t hashmapiter_not_equal(const hashmapiter_t* a, const hashmapiter_t* b);
 
@@ -374,6 +422,9 @@ ZELK_API int32_t hashmapiter_not_equal(const hashmapiter_t* a, const hashmapiter
  *
  * @param iter  the iterator
  * @return the key (owned by the map, or the caller's pointer); null at the end
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API void* hashmapiter_key(const hashmapiter_t* iter);
 
@@ -383,6 +434,9 @@ ZELK_API void* hashmapiter_key(const hashmapiter_t* iter);
  * @param iter  the iterator
  * @return the value (owned by the map, or the caller's pointer); null at the
  *         end
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API void* hashmapiter_dereference(const hashmapiter_t* iter);
 
@@ -392,6 +446,9 @@ ZELK_API void* hashmapiter_dereference(const hashmapiter_t* iter);
  * @param iter  the iterator
  * @return 1 if it moved to an entry; 0 if it reached the end or was already
  *         there
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: at the end the iterator stays where it is.
  */
 ZELK_API int32_t hashmapiter_next(hashmapiter_t* iter);
 
@@ -400,6 +457,9 @@ ZELK_API int32_t hashmapiter_next(hashmapiter_t* iter);
  *
  * @param iter  the iterator
  * @return 1 at the end, else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t hashmapiter_is_end(const hashmapiter_t* iter);
 
@@ -408,6 +468,9 @@ ZELK_API int32_t hashmapiter_is_end(const hashmapiter_t* iter);
  *
  * @param iter  the iterator
  * @return the map
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API hashmap_t* hashmapiter_hashmap(const hashmapiter_t* iter);
 

@@ -123,6 +123,7 @@ typedef struct list_iter_t {
  *
  * Ownership: the caller releases the list with list_uninit; `info` stays the
  * caller's.
+ * After a failure: nothing is allocated; `info` is unchanged.
  */
 ZELK_API list_t* list_init(list_info_t* info);
 
@@ -133,6 +134,10 @@ ZELK_API list_t* list_init(list_info_t* info);
  * invalid afterwards.
  *
  * @param list  the list; null is ignored
+ *
+ * Ownership: the entries and the element copies the list made are freed; the
+ * caller's own elements stay the caller's.
+ * After a failure: cannot fail; null is ignored.
  */
 ZELK_API void list_uninit(list_t* list);
 
@@ -145,6 +150,9 @@ ZELK_API void list_uninit(list_t* list);
  * @param info  the new description, owned by the caller; null behaves as an
  *              all-zero record
  * @return the previous description
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail.
  */
 ZELK_API list_info_t* list_set_info(list_t* list, list_info_t* info);
 
@@ -153,6 +161,9 @@ ZELK_API list_info_t* list_set_info(list_t* list, list_info_t* info);
  *
  * @param list  the list
  * @return the description (owned by the caller who set it), or null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API list_info_t* list_info(const list_t* list);
 
@@ -161,6 +172,9 @@ ZELK_API list_info_t* list_info(const list_t* list);
  *
  * @param list  the list
  * @return the number of entries
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t list_count(const list_t* list);
 
@@ -169,6 +183,9 @@ ZELK_API int32_t list_count(const list_t* list);
  *
  * @param list  the list
  * @return 1 when the list has no entry, else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t list_is_empty(const list_t* list);
 
@@ -177,6 +194,9 @@ ZELK_API int32_t list_is_empty(const list_t* list);
  *
  * @param list  the list
  * @return the head entry (owned by the list), null when empty
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API list_entry_t* list_head(const list_t* list);
 
@@ -185,6 +205,9 @@ ZELK_API list_entry_t* list_head(const list_t* list);
  *
  * @param list  the list
  * @return the tail entry (owned by the list), null when empty
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API list_entry_t* list_tail(const list_t* list);
 
@@ -204,6 +227,8 @@ ZELK_API list_entry_t* list_tail(const list_t* list);
  * @return the new entry (owned by the list); null when the entry or the list's
  *         copy of the element cannot be allocated
  *
+ * Ownership: the list owns the entry and any copy or duplicate it makes of the
+ * element; a stored caller's pointer stays the caller's.
  * After a failure: nothing is added.
  */
 ZELK_API list_entry_t* list_push(list_t* list, void* element);
@@ -215,6 +240,8 @@ ZELK_API list_entry_t* list_push(list_t* list, void* element);
  * @param element  the element, stored as for list_push
  * @return the new entry (owned by the list); null as for list_push
  *
+ * Ownership: the list owns the entry and any copy or duplicate it makes of the
+ * element; a stored caller's pointer stays the caller's.
  * After a failure: nothing is added.
  */
 ZELK_API list_entry_t* list_unshift(list_t* list, void* element);
@@ -228,6 +255,8 @@ ZELK_API list_entry_t* list_unshift(list_t* list, void* element);
  * @param element  the element, stored as for list_push
  * @return the new entry (owned by the list); null as for list_push
  *
+ * Ownership: the list owns the entry and any copy or duplicate it makes of the
+ * element; a stored caller's pointer stays the caller's.
  * After a failure: nothing is added.
  */
 ZELK_API list_entry_t* list_insert_before(list_t* list, int32_t index, void* element);
@@ -241,6 +270,8 @@ ZELK_API list_entry_t* list_insert_before(list_t* list, int32_t index, void* ele
  * @param element  the element, stored as for list_push
  * @return the new entry (owned by the list); null as for list_push
  *
+ * Ownership: the list owns the entry and any copy or duplicate it makes of the
+ * element; a stored caller's pointer stays the caller's.
  * After a failure: nothing is added.
  */
 ZELK_API list_entry_t* list_insert_after(list_t* list, int32_t index, void* element);
@@ -257,9 +288,10 @@ ZELK_API list_entry_t* list_insert_after(list_t* list, int32_t index, void* elem
  *                `dest`
  * @return the source's last entry when the call ends, null for an empty source
  *
- * No failure value: the result is the same whether or not every element could
- * be stored. When memory runs out `dest` keeps the entries it had; compare
- * list_count(dest) before and after to tell.
+ * Ownership: as for list_push, for each element stored.
+ * After a failure: no failure value: the result is the same whether or not
+ * every element could be stored. When memory runs out `dest` keeps the entries
+ * it had; compare list_count(dest) before and after to tell.
  */
 ZELK_API list_entry_t* list_append(list_t* dest, list_t* source);
 
@@ -288,6 +320,7 @@ ZELK_API list_t* list_dup(list_t* list);
  * Ownership: the caller owns the element from then on: in a copying list a
  * block from memory_allocate, which the caller frees with memory_free; a
  * duplicate, which the caller frees as it frees duplicates.
+ * After a failure: a null result (an empty list) leaves the list unchanged.
  */
 ZELK_API void* list_pop(list_t* list);
 
@@ -298,6 +331,7 @@ ZELK_API void* list_pop(list_t* list);
  * @return the element; null for an empty list
  *
  * Ownership: the caller owns the element from then on, as for list_pop.
+ * After a failure: a null result (an empty list) leaves the list unchanged.
  */
 ZELK_API void* list_shift(list_t* list);
 
@@ -312,6 +346,10 @@ ZELK_API void* list_shift(list_t* list);
  * @param list     the list
  * @param element  the probe
  * @return 1 when an entry was removed, else 0
+ *
+ * Ownership: the entry, and the list's copy of its element, are freed (with
+ * `release` when it is set).
+ * After a failure: a 0 result (no match) leaves the list unchanged.
  */
 ZELK_API int32_t list_remove(list_t* list, const void* element);
 
@@ -324,6 +362,9 @@ ZELK_API int32_t list_remove(list_t* list, const void* element);
  * @param list   the list
  * @param entry  an entry of `list`; null does nothing
  * @return the entry that followed, null at the tail (and for a null `entry`)
+ *
+ * Ownership: as for list_remove.
+ * After a failure: cannot fail for a valid entry of `list`.
  */
 ZELK_API list_entry_t* list_remove_entry(list_t* list, list_entry_t* entry);
 
@@ -331,6 +372,10 @@ ZELK_API list_entry_t* list_remove_entry(list_t* list, list_entry_t* entry);
  * Releases every entry, head first; the list stays usable.
  *
  * @param list  the list
+ *
+ * Ownership: the entries and the element copies the list made are freed; the
+ * caller's own elements stay the caller's.
+ * After a failure: cannot fail.
  */
 ZELK_API void list_clear(list_t* list);
 
@@ -348,6 +393,7 @@ ZELK_API void list_clear(list_t* list);
  *         memory runs out
  *
  * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API list_iter_t* list_find(list_t* list, const void* element);
 
@@ -358,6 +404,9 @@ ZELK_API list_iter_t* list_find(list_t* list, const void* element);
  * @param list     the list
  * @param element  the probe
  * @return the zero-based position, or -1
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t list_index(list_t* list, const void* element);
 
@@ -371,6 +420,7 @@ ZELK_API int32_t list_index(list_t* list, const void* element);
  *         is negative or not below the count; null if memory runs out
  *
  * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API list_iter_t* list_at(list_t* list, int32_t index);
 
@@ -382,6 +432,9 @@ ZELK_API list_iter_t* list_at(list_t* list, int32_t index);
  * @return 1 when `a` and `b` use the same info record, have the same length
  *         and their elements are equal pair by pair (by `equal`, else by
  *         pointer identity); else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t list_equal(list_t* a, list_t* b);
 
@@ -394,6 +447,7 @@ ZELK_API int32_t list_equal(list_t* a, list_t* b);
  * @return the new iterator; null if memory runs out
  *
  * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API list_iter_t* list_begin(list_t* list);
 
@@ -404,6 +458,7 @@ ZELK_API list_iter_t* list_begin(list_t* list);
  * @return the new iterator; null if memory runs out
  *
  * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API list_iter_t* list_end(list_t* list);
 
@@ -415,6 +470,7 @@ ZELK_API list_iter_t* list_end(list_t* list);
  * @return the new iterator; null if memory runs out
  *
  * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API list_iter_t* list_iter_init(list_t* list, list_entry_t* entry);
 
@@ -422,6 +478,9 @@ ZELK_API list_iter_t* list_iter_init(list_t* list, list_entry_t* entry);
  * Releases an iterator.
  *
  * @param iter  the iterator; null is ignored
+ *
+ * Ownership: the iterator is freed.
+ * After a failure: cannot fail; null is ignored.
  */
 ZELK_API void list_iter_uninit(list_iter_t* iter);
 
@@ -431,6 +490,9 @@ ZELK_API void list_iter_uninit(list_iter_t* iter);
  * @param a  the first iterator
  * @param b  the second iterator
  * @return 1 when both name the same list and the same entry, else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t list_iter_equal(const list_iter_t* a, const list_iter_t* b);
 
@@ -440,6 +502,9 @@ ZELK_API int32_t list_iter_equal(const list_iter_t* a, const list_iter_t* b);
  * @param a  the first iterator
  * @param b  the second iterator
  * @return 0 when both name the same list and the same entry, else 1
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t list_iter_not_equal(const list_iter_t* a, const list_iter_t* b);
 
@@ -448,6 +513,9 @@ ZELK_API int32_t list_iter_not_equal(const list_iter_t* a, const list_iter_t* b)
  *
  * @param iter  the iterator
  * @return the element; null at the end
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API void* list_iter_dereference(const list_iter_t* iter);
 
@@ -457,6 +525,9 @@ ZELK_API void* list_iter_dereference(const list_iter_t* iter);
  * @param iter  the iterator
  * @return 1 if the iterator now stands on an entry; 0 if it reached the end
  *         or was already there
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: at the end the iterator stays where it is.
  */
 ZELK_API int32_t list_iter_next(list_iter_t* iter);
 
@@ -465,6 +536,9 @@ ZELK_API int32_t list_iter_next(list_iter_t* iter);
  *
  * @param iter  the iterator
  * @return the entry (owned by the list); null at the end
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API list_entry_t* list_iter_entry(const list_iter_t* iter);
 
@@ -473,6 +547,9 @@ ZELK_API list_entry_t* list_iter_entry(const list_iter_t* iter);
  *
  * @param iter  the iterator
  * @return the list
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API list_t* list_iter_list(const list_iter_t* iter);
 

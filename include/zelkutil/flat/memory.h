@@ -47,6 +47,9 @@ ZELK_API void* memory_allocate(int32_t size);
  * @param p  a block from memory_allocate, or null (nothing is done)
  * @return the block's total size (requested size + MEMORY_HEADER_SIZE); 0 for
  *         null
+ *
+ * Ownership: the block is freed.
+ * After a failure: cannot fail; null is ignored.
  */
 ZELK_API int32_t memory_free(void* p);
 
@@ -58,6 +61,9 @@ ZELK_API int32_t memory_free(void* p);
  * threads are all counted.
  *
  * @return the bytes outstanding
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail.
  */
 ZELK_API int32_t memory_allocated(void);
 

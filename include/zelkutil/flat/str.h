@@ -63,6 +63,9 @@ typedef struct str_t {
  * @return the size in bytes; 0 when the source cannot be decoded, an encoding
  *         is outside 0..5, `len` is negative, `src` is null with `len` above 0,
  *         or the size would not fit 32 bits
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: the result is 0 and nothing is written.
  */
 ZELK_API int32_t str_encoding_requires_bytes(const void* src, int32_t len, int32_t from, int32_t to);
 
@@ -85,6 +88,7 @@ ZELK_API int32_t str_encoding_requires_bytes(const void* src, int32_t len, int32
  *         outside 0..5, a negative length or size, a null buffer with a length
  *         or size above 0
  *
+ * Ownership: nothing changes hands.
  * After a failure: `dst` holds a partial, unterminated prefix.
  */
 ZELK_API int32_t str_encode(const void* src, int32_t len, int32_t from, void* dst, int32_t size, int32_t to);
@@ -96,6 +100,9 @@ ZELK_API int32_t str_encode(const void* src, int32_t len, int32_t from, void* ds
  *
  * @param text  zero-terminated UTF-8, or null
  * @return the length in bytes before the terminator; 0 for null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; null gives 0.
  */
 ZELK_API int32_t str_utf8_len(const char* text);
 
@@ -107,6 +114,9 @@ ZELK_API int32_t str_utf8_len(const char* text);
  * @param text  zero-terminated UTF-16, or null
  * @return the length in bytes, terminator and a leading mark (FE FF or FF FE)
  *         excluded; 0 for null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; null gives 0.
  */
 ZELK_API int32_t str_utf16_len(const void* text);
 
@@ -115,6 +125,9 @@ ZELK_API int32_t str_utf16_len(const void* text);
  *
  * @param text  zero-terminated UTF-16LE, or null
  * @return the length in bytes, 2 per unit, terminator excluded; 0 for null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; null gives 0.
  */
 ZELK_API int32_t str_utf16le_len(const void* text);
 
@@ -123,6 +136,9 @@ ZELK_API int32_t str_utf16le_len(const void* text);
  *
  * @param text  zero-terminated UTF-16BE, or null
  * @return the length in bytes, 2 per unit, terminator excluded; 0 for null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; null gives 0.
  */
 ZELK_API int32_t str_utf16be_len(const void* text);
 
@@ -132,6 +148,9 @@ ZELK_API int32_t str_utf16be_len(const void* text);
  * @param text  zero-terminated 32-bit units in machine order, or null
  * @return the number of units before the zero unit (units, not bytes); 0 for
  *         null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; null gives 0.
  */
 ZELK_API int32_t str_utf32_len(const void* text);
 
@@ -143,6 +162,7 @@ ZELK_API int32_t str_utf32_len(const void* text);
  * @return the new string; null if memory runs out
  *
  * Ownership: the caller releases the string with str_uninit.
+ * After a failure: nothing is allocated.
  */
 ZELK_API str_t* str_init(void);
 
@@ -158,6 +178,8 @@ ZELK_API str_t* str_init(void);
  * @return the new string; null if memory runs out
  *
  * Ownership: the caller releases the string with str_uninit.
+ * After a failure: nothing is allocated; an undecodable source is no failure
+ * but gives a null-state string.
  */
 ZELK_API str_t* str_from(const void* bytes, int32_t len, int32_t encoding);
 
@@ -170,6 +192,7 @@ ZELK_API str_t* str_from(const void* bytes, int32_t len, int32_t encoding);
  * @return the new string; null if memory runs out
  *
  * Ownership: the caller releases the string with str_uninit.
+ * After a failure: nothing is allocated.
  */
 ZELK_API str_t* str_from_cstr(const char* text);
 
@@ -180,6 +203,7 @@ ZELK_API str_t* str_from_cstr(const char* text);
  * @return the new string; null if memory runs out
  *
  * Ownership: the caller releases the string with str_uninit.
+ * After a failure: nothing is allocated.
  */
 ZELK_API str_t* str_from_utf8(const char* text);
 
@@ -193,6 +217,7 @@ ZELK_API str_t* str_from_utf8(const char* text);
  * @return the copy; null for null or if memory runs out
  *
  * Ownership: the caller releases the copy with str_uninit.
+ * After a failure: nothing is allocated.
  */
 ZELK_API str_t* str_dup(const str_t* s);
 
@@ -201,6 +226,9 @@ ZELK_API str_t* str_dup(const str_t* s);
  *
  * @param s  the string, or null; invalid afterwards
  * @return 0 for null, else non-zero (what memory_free returned for the object)
+ *
+ * Ownership: the string and its buffer are freed.
+ * After a failure: cannot fail; null is ignored.
  */
 ZELK_API int32_t str_uninit(str_t* s);
 
@@ -209,6 +237,9 @@ ZELK_API int32_t str_uninit(str_t* s);
  *
  * @param s  the string, or null
  * @return 1, also for null
+ *
+ * Ownership: the buffer is freed.
+ * After a failure: cannot fail; null is ignored.
  */
 ZELK_API int32_t str_clear(str_t* s);
 
@@ -227,8 +258,10 @@ ZELK_API int32_t str_clear(str_t* s);
  * @param encoding  the source's encoding, STR_ASCII .. STR_UTF32
  * @return 1; 0 for a null string pointer
  *
- * No failure value: when memory runs out the string is left null and the
- * result is 1, as for an undecodable source.
+ * Ownership: nothing changes hands.
+ * After a failure: the string is null, and the result is still 1: memory
+ * running out cannot be told apart from an undecodable source (str_null(s)
+ * tells either way); an invalid encoding leaves the string unchanged.
  */
 ZELK_API int32_t str_set(str_t* s, const void* bytes, int32_t len, int32_t encoding);
 
@@ -239,8 +272,9 @@ ZELK_API int32_t str_set(str_t* s, const void* bytes, int32_t len, int32_t encod
  * @param text  zero-terminated UTF-8; null makes the string null
  * @return 1; 0 for a null string pointer
  *
- * No failure value: as for str_set, memory running out leaves the string null
- * and the result 1.
+ * Ownership: nothing changes hands.
+ * After a failure: as for str_set: the string is null and the result 1 when
+ * memory runs out, which cannot be told apart from a null `text` by the result.
  */
 ZELK_API int32_t str_utf8_set(str_t* s, const char* text);
 
@@ -252,8 +286,9 @@ ZELK_API int32_t str_utf8_set(str_t* s, const char* text);
  * @param len   bytes of `text`; -1 for strlen(text)
  * @return 1; 0 for a null string pointer
  *
- * No failure value: as for str_set, memory running out leaves the string null
- * and the result 1.
+ * Ownership: nothing changes hands.
+ * After a failure: as for str_set: the string is null and the result 1 when
+ * memory runs out, which cannot be told apart from a null `text` by the result.
  */
 ZELK_API int32_t str_ascii_set(str_t* s, const char* text, int32_t len);
 
@@ -269,6 +304,7 @@ ZELK_API int32_t str_ascii_set(str_t* s, const char* text, int32_t len);
  *         null for a null pointer, and for a null-state string that was not
  *         resized
  *
+ * Ownership: nothing changes hands.
  * After a failure: when the resize runs out of memory, the string is
  * unchanged and the result is its old buffer, which may be smaller than `n`
  * (check the capacity).
@@ -289,6 +325,9 @@ ZELK_API char* str_buffer(str_t* s, int32_t n);
  * @param encoding  the output encoding, STR_ASCII .. STR_UTF32
  * @return the bytes the conversion needs (terminator included); 0, writing
  *         nothing, when `size` is below that or the encoding is invalid
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing is written to `out` and the string is unchanged.
  */
 ZELK_API int32_t str_get(const str_t* s, void* out, int32_t size, int32_t encoding);
 
@@ -309,6 +348,11 @@ ZELK_API int32_t str_get(const str_t* s, void* out, int32_t size, int32_t encodi
  *              1), stored when it is too small; a null pointer gives 0
  * @return `need`: the bytes written, terminator included; 0, writing nothing,
  *         when *size is too small; 0 for a null string and a null `size`
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing is written to `out` (a null string writes its one
+ * zero byte only into a buffer of size 1 or more); *size holds the size needed
+ * when it was too small.
  */
 ZELK_API int32_t str_cstr(const str_t* s, char* out, int32_t* size);
 
@@ -323,6 +367,10 @@ ZELK_API int32_t str_cstr(const str_t* s, char* out, int32_t* size);
  * @param out   the output buffer
  * @param size  bytes of `out`
  * @return `out`, left as it was when the text does not fit
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: `out` is not written (a null string writes its one zero byte
+ * only into a buffer of size 1 or more); the string is unchanged.
  */
 ZELK_API char* str_cstrn(const str_t* s, char* out, int32_t size);
 
@@ -338,6 +386,10 @@ ZELK_API char* str_cstrn(const str_t* s, char* out, int32_t size);
  * @param out   the output buffer
  * @param size  bytes of `out`
  * @return `out`, left as it was when the text does not fit
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: `out` is not written (a null string writes its one zero byte
+ * only into a buffer of size 1 or more); the string is unchanged.
  */
 ZELK_API char* str_utf8_cstrn(const str_t* s, char* out, int32_t size);
 
@@ -353,6 +405,7 @@ ZELK_API char* str_utf8_cstrn(const str_t* s, char* out, int32_t size);
  *         memory
  *
  * Ownership: the caller frees the block with memory_free.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API void* str_alloc(const str_t* s, int32_t encoding);
 
@@ -363,6 +416,7 @@ ZELK_API void* str_alloc(const str_t* s, int32_t encoding);
  * @return the block; null for a null pointer or exhausted memory
  *
  * Ownership: the caller frees the block with memory_free.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API char* str_cstr_alloc(const str_t* s);
 
@@ -373,6 +427,7 @@ ZELK_API char* str_cstr_alloc(const str_t* s);
  * @return the block; null for a null pointer or exhausted memory
  *
  * Ownership: the caller frees the block with memory_free.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API char* str_utf8_alloc(const str_t* s);
 
@@ -384,6 +439,7 @@ ZELK_API char* str_utf8_alloc(const str_t* s);
  * @return the block; null for a null pointer or exhausted memory
  *
  * Ownership: the caller frees the block with memory_free.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API uint16_t* str_utf16_alloc(const str_t* s);
 
@@ -394,6 +450,7 @@ ZELK_API uint16_t* str_utf16_alloc(const str_t* s);
  * @return the block; null for a null pointer or exhausted memory
  *
  * Ownership: the caller frees the block with memory_free.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API uint16_t* str_utf16le_alloc(const str_t* s);
 
@@ -404,6 +461,7 @@ ZELK_API uint16_t* str_utf16le_alloc(const str_t* s);
  * @return the block; null for a null pointer or exhausted memory
  *
  * Ownership: the caller frees the block with memory_free.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API uint16_t* str_utf16be_alloc(const str_t* s);
 
@@ -419,6 +477,7 @@ ZELK_API uint16_t* str_utf16be_alloc(const str_t* s);
  * @return the block; null for a null pointer or exhausted memory
  *
  * Ownership: the caller frees the block with memory_free.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API uint16_t* str_wchar_alloc(const str_t* s);
 
@@ -429,6 +488,9 @@ ZELK_API uint16_t* str_wchar_alloc(const str_t* s);
  *
  * @param s  the string
  * @return the length of the text in bytes; 0 for a null pointer or null string
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; the call only reads.
  */
 ZELK_API int32_t str_len(const str_t* s);
 
@@ -437,6 +499,9 @@ ZELK_API int32_t str_len(const str_t* s);
  *
  * @param s  the string
  * @return the number of characters; 0 for a null pointer or null string
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; the call only reads.
  */
 ZELK_API int32_t str_utf8_char_count(const str_t* s);
 
@@ -448,6 +513,9 @@ ZELK_API int32_t str_utf8_char_count(const str_t* s);
  * @return the byte as a signed byte widened to 32 bits (so a lead byte of 0x80
  *         or more gives a negative value); 0 for a null pointer or an index
  *         that is negative or at or past the end
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; the call only reads.
  */
 ZELK_API int32_t str_at(const str_t* s, int32_t index);
 
@@ -456,6 +524,9 @@ ZELK_API int32_t str_at(const str_t* s, int32_t index);
  *
  * @param s  the string
  * @return 1 if the pointer or buffer is null or the text is empty; else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; the call only reads.
  */
 ZELK_API int32_t str_empty(const str_t* s);
 
@@ -464,6 +535,9 @@ ZELK_API int32_t str_empty(const str_t* s);
  *
  * @param s  the string
  * @return 1 if the pointer or buffer is null; else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; the call only reads.
  */
 ZELK_API int32_t str_null(const str_t* s);
 
@@ -475,6 +549,9 @@ ZELK_API int32_t str_null(const str_t* s);
  *
  * @param s  the string
  * @return the 32-bit hash; 0 for a null pointer or null string
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; the call only reads.
  */
 ZELK_API uint32_t str_hash(const str_t* s);
 

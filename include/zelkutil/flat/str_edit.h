@@ -39,6 +39,9 @@ ZELK_EXTERN_C_BEGIN
  * @param a  first string; a null pointer counts as the null state
  * @param b  second string; a null pointer counts as the null state
  * @return -1, 0 or 1 as `a` sorts before, equal to or after `b`
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; the call only reads.
  */
 ZELK_API int32_t str_cmp(const str_t* a, const str_t* b);
 
@@ -50,6 +53,9 @@ ZELK_API int32_t str_cmp(const str_t* a, const str_t* b);
  * @param a  the string; a null pointer counts as the null state
  * @param b  zero-terminated text; a null pointer counts as the null state
  * @return -1, 0 or 1 as for str_cmp
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; the call only reads.
  */
 ZELK_API int32_t str_ascii_cmp(const str_t* a, const char* b);
 
@@ -61,6 +67,9 @@ ZELK_API int32_t str_ascii_cmp(const str_t* a, const char* b);
  * @param a  the string; a null pointer counts as the null state
  * @param b  zero-terminated text; a null pointer counts as the null state
  * @return -1, 0 or 1 as for str_cmp
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; the call only reads.
  */
 ZELK_API int32_t str_utf8_cmp(const str_t* a, const char* b);
 
@@ -76,8 +85,9 @@ ZELK_API int32_t str_utf8_cmp(const str_t* a, const char* b);
  *         is null or null state (`dst` is then in the null state) or when
  *         memory runs out
  *
+ * Ownership: nothing changes hands.
  * After a failure: `dst` is unchanged.
- * No failure value: copying an empty text, 0 is also the result of success;
+ * Copying an empty text also gives 0, so the result alone cannot tell;
  * `dst` then tells (empty after success, unchanged after a failure).
  */
 ZELK_API int32_t str_cpy(const str_t* src, str_t* dst);
@@ -93,9 +103,10 @@ ZELK_API int32_t str_cpy(const str_t* src, str_t* dst);
  * @param other  the text appended; a null pointer or null state appends nothing
  * @return the new byte length of `s`; 0 when `s` is null or memory runs out
  *
+ * Ownership: nothing changes hands.
  * After a failure: `s` is unchanged.
- * No failure value: appending an empty text to a null-state string, 0 is also
- * the result of success; str_null(s) then tells.
+ * Appending an empty text to a null-state string also gives 0, so the
+ * result alone cannot tell; str_null(s) then does.
  */
 ZELK_API int32_t str_cat(str_t* s, const str_t* other);
 
@@ -113,6 +124,7 @@ ZELK_API int32_t str_cat(str_t* s, const str_t* other);
  *               or a negative count, appends the whole text
  * @return the new byte length of `s`; 0 when `s` is null or memory runs out
  *
+ * Ownership: nothing changes hands.
  * After a failure: `s` is unchanged.
  */
 ZELK_API int32_t str_cat_utf8_limit(str_t* s, const char* text, int32_t count);
@@ -128,8 +140,10 @@ ZELK_API int32_t str_cat_utf8_limit(str_t* s, const char* text, int32_t count);
  *               size in characters, terminator included)
  * @return 0, always
  *
- * No failure value: when memory runs out nothing is appended, `s` is unchanged
- * and the result is 0 as ever.
+ * Ownership: nothing changes hands.
+ * After a failure: when memory runs out `s` is unchanged and the result is 0,
+ * as for a successful call: the result cannot tell them apart (compare
+ * str_len(s) before and after).
  */
 ZELK_API int32_t str_utf8_cat_limit(str_t* s, const char* text, int32_t limit);
 
@@ -145,8 +159,9 @@ ZELK_API int32_t str_utf8_cat_limit(str_t* s, const char* text, int32_t limit);
  * @param caseSensitive  non-zero for an exact match
  * @return as str_utf8_find; -1 also when `what` is null or in the null state
  *
- * No failure value: as for str_utf8_find, a case-insensitive search that runs
- * out of memory gives -1, as when there is no match.
+ * Ownership: nothing changes hands.
+ * After a failure: `s` and `what` are unchanged. A case-insensitive search that
+ * runs out of memory returns -1, which cannot be told apart from no match.
  */
 ZELK_API int32_t str_find(const str_t* s, const str_t* what, int32_t from, int32_t caseSensitive);
 
@@ -165,8 +180,10 @@ ZELK_API int32_t str_find(const str_t* s, const str_t* what, int32_t from, int32
  *         is none, if `s`, its buffer or the pattern is null, or if `from` is
  *         negative or beyond the character count
  *
- * No failure value: when the case-insensitive search cannot make its folded
- * copies for want of memory, the result is -1, as when there is no match.
+ * Ownership: nothing changes hands.
+ * After a failure: `s` is unchanged. When the case-insensitive search cannot
+ * make its folded copies for want of memory, the result is -1, which cannot be
+ * told apart from no match.
  */
 ZELK_API int32_t str_utf8_find(const str_t* s, const char* pattern, int32_t from, int32_t caseSensitive);
 
@@ -188,6 +205,9 @@ ZELK_API int32_t str_utf8_find(const str_t* s, const char* pattern, int32_t from
  * @param from        byte offset at which the search starts (0 .. byte length)
  * @return the byte offset of the opener; -1 if there is no such pair, if a
  *         string or its buffer is null, or if `from` lies outside the text
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: the arguments are unchanged.
  */
 ZELK_API int32_t str_find_span(const str_t* s, const str_t* open, const str_t* close,
                                int32_t* spanLength, int32_t from);
@@ -200,6 +220,7 @@ ZELK_API int32_t str_find_span(const str_t* s, const str_t* open, const str_t* c
  * @return a new string; null when `s` or its buffer is null or memory runs out
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated and `s` is unchanged.
  */
 ZELK_API str_t* str_left(const str_t* s, int32_t count);
 
@@ -211,6 +232,7 @@ ZELK_API str_t* str_left(const str_t* s, int32_t count);
  * @return a new string; null when `s` or its buffer is null or memory runs out
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated and `s` is unchanged.
  */
 ZELK_API str_t* str_right(const str_t* s, int32_t count);
 
@@ -226,6 +248,7 @@ ZELK_API str_t* str_right(const str_t* s, int32_t count);
  *         negative or beyond the character count, or when memory runs out
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated and `s` is unchanged.
  */
 ZELK_API str_t* str_mid(const str_t* s, int32_t from, int32_t bytes);
 
@@ -237,6 +260,9 @@ ZELK_API str_t* str_mid(const str_t* s, int32_t from, int32_t bytes);
  * @return the position of the new terminator inside s's buffer; null, with the
  *         text unchanged, when `count` is negative or beyond the character
  *         count or `s` or its buffer is null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: the text is unchanged.
  */
 ZELK_API char* str_truncate(str_t* s, int32_t count);
 
@@ -251,6 +277,9 @@ ZELK_API char* str_truncate(str_t* s, int32_t count);
  * @param s  the string folded
  * @return the position of the terminator inside s's buffer; null when `s` or
  *         its buffer is null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed (only null is refused).
  */
 ZELK_API char* str_upper(str_t* s);
 
@@ -263,6 +292,9 @@ ZELK_API char* str_upper(str_t* s);
  * @param s  the string folded
  * @return the position of the terminator inside s's buffer; null when `s` or
  *         its buffer is null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed (only null is refused).
  */
 ZELK_API char* str_lower(str_t* s);
 
@@ -273,6 +305,9 @@ ZELK_API char* str_lower(str_t* s);
  *
  * @param s  the string trimmed; a null pointer or null state is cleared
  * @return 1
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; a null pointer or null state is cleared.
  */
 ZELK_API int32_t str_strip_whitespace(str_t* s);
 
@@ -284,6 +319,9 @@ ZELK_API int32_t str_strip_whitespace(str_t* s);
  *
  * @param s  the string rewritten; a null pointer or null state is cleared
  * @return 1
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail; a null pointer or null state is cleared.
  */
 ZELK_API int32_t str_simplify_whitespace(str_t* s);
 
@@ -299,6 +337,7 @@ ZELK_API int32_t str_simplify_whitespace(str_t* s);
  * @param with  the replacement; null or null state removes the occurrences
  * @return 1 on success; 0 when `s` is null or memory runs out
  *
+ * Ownership: nothing changes hands.
  * After a failure: `s` holds its old text.
  */
 ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with);
@@ -319,6 +358,7 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with);
  *         or null state); null if memory runs out
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API str_t* str_replace_all(const str_t* s, const str_t* separators, const str_t* with);
 
@@ -335,6 +375,7 @@ ZELK_API str_t* str_replace_all(const str_t* s, const str_t* separators, const s
  *         if memory runs out
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated and `pattern` is unchanged.
  */
 ZELK_API str_t* str_pad(const str_t* pattern, int32_t bytes);
 
@@ -358,6 +399,7 @@ ZELK_API str_t* str_pad(const str_t* pattern, int32_t bytes);
  *         that adds nothing, or memory running out). The result carries no
  *         further meaning; callers may ignore it.
  *
+ * Ownership: nothing changes hands.
  * After a failure: the list is unchanged.
  */
 ZELK_API int32_t str_push(str_t* list, const str_t* item, const str_t* joiner);
@@ -377,6 +419,7 @@ ZELK_API int32_t str_push(str_t* list, const str_t* item, const str_t* joiner);
  *         that adds nothing, or memory running out). The result carries no
  *         further meaning; callers may ignore it.
  *
+ * Ownership: nothing changes hands.
  * After a failure: the list is unchanged.
  */
 ZELK_API int32_t str_unshift(str_t* list, const str_t* item, const str_t* joiner);

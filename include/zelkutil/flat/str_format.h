@@ -71,6 +71,8 @@ ZELK_EXTERN_C_BEGIN
  *         string, or when memory runs out
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated; the template and the value are
+ * unchanged.
  */
 ZELK_API str_t* str_arg_str(const str_t* tmpl, const str_t* value, int32_t width, char fill);
 
@@ -86,6 +88,8 @@ ZELK_API str_t* str_arg_str(const str_t* tmpl, const str_t* value, int32_t width
  * @return as str_arg_str
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated; the template and the value are
+ * unchanged.
  */
 ZELK_API str_t* str_arg_char(const str_t* tmpl, char c, int32_t width, char fill);
 
@@ -101,6 +105,8 @@ ZELK_API str_t* str_arg_char(const str_t* tmpl, char c, int32_t width, char fill
  * @return as str_arg_str
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated; the template and the value are
+ * unchanged.
  */
 ZELK_API str_t* str_arg_int(const str_t* tmpl, int32_t value, int32_t width, int32_t base, char fill);
 
@@ -116,6 +122,8 @@ ZELK_API str_t* str_arg_int(const str_t* tmpl, int32_t value, int32_t width, int
  * @return as str_arg_str
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated; the template and the value are
+ * unchanged.
  */
 ZELK_API str_t* str_arg_long(const str_t* tmpl, int32_t value, int32_t width, int32_t base, char fill);
 
@@ -132,6 +140,8 @@ ZELK_API str_t* str_arg_long(const str_t* tmpl, int32_t value, int32_t width, in
  * @return as str_arg_str
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated; the template and the value are
+ * unchanged.
  */
 ZELK_API str_t* str_arg_float(const str_t* tmpl, float value, int32_t width, char format,
                               int32_t precision, char fill);
@@ -149,6 +159,8 @@ ZELK_API str_t* str_arg_float(const str_t* tmpl, float value, int32_t width, cha
  * @return as str_arg_str
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated; the template and the value are
+ * unchanged.
  */
 ZELK_API str_t* str_arg_double(const str_t* tmpl, double value, int32_t width, char format,
                                int32_t precision, char fill);
@@ -164,6 +176,7 @@ ZELK_API str_t* str_arg_double(const str_t* tmpl, double value, int32_t width, c
  * @return as str_from_huge
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated.
  */
 ZELK_API str_t* str_from_int(int32_t value, int32_t base);
 
@@ -176,6 +189,7 @@ ZELK_API str_t* str_from_int(int32_t value, int32_t base);
  * @return as str_from_huge
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated.
  */
 ZELK_API str_t* str_from_long(int32_t value, int32_t base);
 
@@ -189,6 +203,7 @@ ZELK_API str_t* str_from_long(int32_t value, int32_t base);
  *         when memory runs out
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated.
  */
 ZELK_API str_t* str_from_huge(int64_t value, int32_t base);
 
@@ -202,6 +217,7 @@ ZELK_API str_t* str_from_huge(int64_t value, int32_t base);
  * @return as str_from_double
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated.
  */
 ZELK_API str_t* str_from_float(float value, char format, int32_t precision);
 
@@ -219,6 +235,7 @@ ZELK_API str_t* str_from_float(float value, char format, int32_t precision);
  *         -1); null when memory runs out
  *
  * Ownership: the caller releases the result with str_uninit.
+ * After a failure: nothing is allocated.
  */
 ZELK_API str_t* str_from_double(double value, char format, int32_t precision);
 
@@ -242,6 +259,7 @@ ZELK_API str_t* str_from_double(double value, char format, int32_t precision);
  *          exactly the size needed
  * @return 1 on success; 0 for a null `s` or when memory runs out
  *
+ * Ownership: nothing changes hands.
  * After a failure: `s` is unchanged.
  */
 ZELK_API int32_t str_expand(str_t* s);
@@ -259,6 +277,7 @@ ZELK_API int32_t str_expand(str_t* s);
  *                   (null or empty: no separators, only "!{" is escaped)
  * @return 1 on success; 0 for a null `s` or when memory runs out
  *
+ * Ownership: nothing changes hands.
  * After a failure: `s` is unchanged.
  */
 ZELK_API int32_t str_collapse(str_t* s, const str_t* separators);
@@ -277,6 +296,10 @@ ZELK_API int32_t str_collapse(str_t* s, const str_t* separators);
  * @param flag if not null, receives 1 on success and 0 on failure
  * @param base 2..36; any other base fails
  * @return the value, or 0 on failure
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: `s` is unchanged and the result is 0, which a text of 0 also
+ * gives: only the flag tells them apart.
  */
 ZELK_API int64_t str_to_huge(const str_t* s, int32_t* flag, int32_t base);
 
@@ -288,6 +311,10 @@ ZELK_API int64_t str_to_huge(const str_t* s, int32_t* flag, int32_t base);
  * @param flag if not null, receives 1 on success and 0 on failure
  * @param base 2..36; any other base fails
  * @return the value, or 0 on failure
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: `s` is unchanged and the result is 0, which a text of 0 also
+ * gives: only the flag tells them apart.
  */
 ZELK_API int32_t str_to_int(const str_t* s, int32_t* flag, int32_t base);
 
@@ -299,6 +326,10 @@ ZELK_API int32_t str_to_int(const str_t* s, int32_t* flag, int32_t base);
  * @param flag if not null, receives 1 on success and 0 on failure
  * @param base 2..36; any other base fails
  * @return the value, or 0 on failure
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: `s` is unchanged and the result is 0, which a text of 0 also
+ * gives: only the flag tells them apart.
  */
 ZELK_API int32_t str_to_long(const str_t* s, int32_t* flag, int32_t base);
 
@@ -314,6 +345,10 @@ ZELK_API int32_t str_to_long(const str_t* s, int32_t* flag, int32_t base);
  *             read all of it, else 0
  * @return strtod's value (also when the flag is 0: "1.5 " gives 1.5); 0.0 for
  *         a null pointer, a null-state or an empty string
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: `s` is unchanged; only the flag tells a failure, since the
+ * result is strtod's value either way.
  */
 ZELK_API double str_to_double(const str_t* s, int32_t* flag);
 
@@ -325,6 +360,10 @@ ZELK_API double str_to_double(const str_t* s, int32_t* flag);
  * @param s    the text
  * @param flag as for str_to_double
  * @return the value, narrowed
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: `s` is unchanged; only the flag tells a failure, since the
+ * result is strtod's value either way.
  */
 ZELK_API float str_to_float(const str_t* s, int32_t* flag);
 
