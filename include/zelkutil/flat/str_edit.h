@@ -307,7 +307,7 @@ ZELK_API char* str_lower(str_t* s);
  * @return 1
  *
  * Ownership: nothing changes hands.
- * After a failure: cannot fail; a null pointer or null state is cleared.
+ * After a failure: cannot fail.
  */
 ZELK_API int32_t str_strip_whitespace(str_t* s);
 
@@ -321,7 +321,7 @@ ZELK_API int32_t str_strip_whitespace(str_t* s);
  * @return 1
  *
  * Ownership: nothing changes hands.
- * After a failure: cannot fail; a null pointer or null state is cleared.
+ * After a failure: cannot fail.
  */
 ZELK_API int32_t str_simplify_whitespace(str_t* s);
 
@@ -358,7 +358,7 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with);
  *         or null state); null if memory runs out
  *
  * Ownership: the caller releases the result with str_uninit.
- * After a failure: nothing has changed; the call only reads.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API str_t* str_replace_all(const str_t* s, const str_t* separators, const str_t* with);
 
