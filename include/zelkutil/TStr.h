@@ -1,5 +1,6 @@
-/*
- * TStr.h - the string value class of zelkutil.
+/**
+ * @file
+ * The string value class of zelkutil.
  *
  * A TStr owns one str_t (see zelkutil/flat/str.h) and forwards its work to the
  * flat str_ functions. On top of them it adds value semantics (copy, assign,
@@ -44,8 +45,11 @@
  * handle. No member throws.
  *
  * Example:
+ *
+ * @code{.cpp}
  *   TStr path = TStr("%1\\%2").arg(TStr("dir")).arg(42);   // "dir\42"
  *   const char16_t* w = path.toUtf16LE();  // owned by path, valid until path changes
+ * @endcode
  */
 #ifndef ZELKUTIL_TSTR_H
 #define ZELKUTIL_TSTR_H
@@ -54,284 +58,1031 @@
 #include <zelkutil/zelk_export.h>
 #include <zelkutil/flat/str.h> /* STR_ASCII .. STR_UTF32 */
 
+/**
+ * A UTF-8 string value that owns one str_t.
+ *
+ * See the top of this file for units, the null and empty states, the encoded
+ * view and threads. Members that allocate report running out of memory through
+ * their results only: a string without handle, false, 0 or -1.
+ */
 class ZELK_API TStr {
  public:
   /* ---- Construction -------------------------------------------------------- */
 
-  /* A null string (it has a handle in the null state). */
+  /**
+   * Makes a null string: it has a handle in the null state.
+   *
+   * Ownership: the string owns its handle.
+   * After a failure: when memory runs out the string has no handle (it is
+   * still a null string).
+   */
   TStr();
-  /* From zero-terminated UTF-8; the bytes are taken unchanged. A null pointer
-   * gives a null string. */
+
+  /** @{ */
+  /**
+   * Makes a string from zero-terminated UTF-8; the bytes are taken unchanged.
+   *
+   * @param text  zero-terminated UTF-8; null gives a null string
+   *
+   * Ownership: the string copies the text; the caller keeps `text`.
+   * After a failure: when memory runs out the string has no handle.
+   */
   TStr(const char* text);
   TStr(char* text);
-  /* From `length` BYTES of `bytes` in `encoding` (STR_ASCII .. STR_UTF32). An
-   * undecodable source gives a null string; an invalid encoding a null string. */
+  /** @} */
+
+  /**
+   * Makes a string from `length` BYTES of `bytes` in `encoding`.
+   *
+   * @param bytes     the source bytes
+   * @param length    bytes of the source
+   * @param encoding  the source's encoding, STR_ASCII .. STR_UTF32
+   *
+   * Ownership: the string copies the text; the caller keeps `bytes`.
+   * After a failure: an undecodable source or an invalid encoding gives a null
+   * string; when memory runs out the string has no handle.
+   */
   TStr(const void* bytes, int32_t length, int32_t encoding);
-  /* A copy. A copy of a null-state string is empty (not null); a copy of a
-   * string without handle has no handle either. The copy has no view. */
+
+  /**
+   * Copies a string.
+   *
+   * A copy of a null-state string is empty (not null); a copy of a string
+   * without handle has no handle either. The copy has no view.
+   *
+   * @param other  the string copied
+   *
+   * Ownership: the copy owns a handle of its own.
+   * After a failure: when memory runs out the copy has no handle.
+   */
   TStr(const TStr& other);
-  /* Takes the other's handle and view (a view pointer obtained from `other`
-   * stays valid, now owned by this string); `other` is left without handle. */
+
+  /**
+   * Takes the other's handle and view.
+   *
+   * @param other  the string taken from; left without handle
+   *
+   * Ownership: the handle and the view pass to this string; a view pointer
+   * obtained from `other` stays valid, now owned by this string.
+   * After a failure: cannot fail.
+   */
   TStr(TStr&& other) noexcept;
-  /* Adopts `handle` (a str_t*, or null) without copying; this TStr frees it.
-   * A null handle gives a string without handle. */
+
+  /**
+   * Adopts a handle without copying.
+   *
+   * @param handle  a str_t*, or null (a string without handle)
+   *
+   * Ownership: this string owns `handle` from now on and frees it.
+   * After a failure: cannot fail.
+   */
   explicit TStr(void* const& handle);
-  /* One byte taken as STR_ASCII: a byte of 0x80 or more becomes "?"; '\0'
-   * gives an empty string. */
+
+  /**
+   * Makes a string of one byte taken as STR_ASCII.
+   *
+   * @param c  the byte; 0x80 or more becomes "?"; `'\0'` gives an empty string
+   *
+   * Ownership: the string owns its handle.
+   * After a failure: when memory runs out the string has no handle.
+   */
   TStr(char c);
-  /* One code point, encoded as UTF-8 (one not representable becomes "?"). */
+
+  /**
+   * Makes a string of one code point, encoded as UTF-8.
+   *
+   * @param codePoint  the code point; one that cannot be represented becomes
+   *                   "?"
+   *
+   * Ownership: the string owns its handle.
+   * After a failure: when memory runs out the string has no handle.
+   */
   TStr(char32_t codePoint);
-  /* Zero-terminated UTF-32 in machine order; null gives a null string. */
+
+  /**
+   * Makes a string from zero-terminated UTF-32 in machine order.
+   *
+   * @param text  the units; null gives a null string
+   *
+   * Ownership: the string copies the text; the caller keeps `text`.
+   * After a failure: an undecodable text gives a null string; when memory runs
+   * out the string has no handle.
+   */
   TStr(const char32_t* text);
-  /* `count` UTF-32 units (CHARACTERS, 4 bytes each). */
+
+  /**
+   * Makes a string from `count` UTF-32 units (CHARACTERS, 4 bytes each).
+   *
+   * @param text   the units
+   * @param count  units of `text`
+   *
+   * Ownership: the string copies the text; the caller keeps `text`.
+   * After a failure: an undecodable text gives a null string; when memory runs
+   * out the string has no handle.
+   */
   TStr(const char32_t* text, int32_t count);
-  /* Zero-terminated UTF-16 in machine order with an optional leading byte-order
-   * mark (which is read and dropped); null gives a null string. */
+
+  /**
+   * Makes a string from zero-terminated UTF-16 in machine order.
+   *
+   * A leading byte-order mark is read and dropped.
+   *
+   * @param text  the units; null gives a null string
+   *
+   * Ownership: the string copies the text; the caller keeps `text`.
+   * After a failure: an undecodable text gives a null string; when memory runs
+   * out the string has no handle.
+   */
   TStr(const char16_t* text);
-  /* `count` UTF-16 units (2 bytes each), optional mark included in the count. */
+
+  /**
+   * Makes a string from `count` UTF-16 units (2 bytes each).
+   *
+   * @param text   the units, with an optional leading byte-order mark
+   * @param count  units of `text`, the mark included
+   *
+   * Ownership: the string copies the text; the caller keeps `text`.
+   * After a failure: an undecodable text gives a null string; when memory runs
+   * out the string has no handle.
+   */
   TStr(const char16_t* text, int32_t count);
-  /* Frees the view, the text and the handle. */
+
+  /** Frees the view, the text and the handle. */
   virtual ~TStr();
 
-  /* The exported string without handle: null, empty, length 0. Built when the
-   * library is loaded, destroyed when it is unloaded. */
+  /** The exported string without handle: null, empty, length 0. Built when
+   *  the library is loaded, destroyed when it is unloaded. */
   static const TStr null;
 
   /* ---- Assignment ---------------------------------------------------------- */
 
-  /* Drops the view and becomes a copy of `other` (as the copy constructor);
-   * assigning a string to itself changes nothing. Returns *this. */
+  /**
+   * Drops the view and becomes a copy of `other`, as the copy constructor.
+   *
+   * Assigning a string to itself changes nothing.
+   *
+   * @param other  the string copied
+   * @return *this
+   *
+   * Ownership: this string owns a handle of its own.
+   * After a failure: when memory runs out this string has no handle.
+   */
   TStr& operator=(const TStr& other);
-  /* Drops the view and the text, then takes `other`'s handle and view;
-   * `other` is left without handle. */
+
+  /**
+   * Drops the view and the text, then takes `other`'s handle and view.
+   *
+   * @param other  the string taken from; left without handle
+   * @return *this
+   *
+   * Ownership: the handle and the view pass to this string.
+   * After a failure: cannot fail.
+   */
   TStr& operator=(TStr&& other) noexcept;
 
-  /* ---- Comparison (byte order; a null string sorts before every text,
-   * including the empty one, and two null strings are equal) -------------- */
+  /* ---- Comparison ------------------------------------------------------------ */
 
+  /** @{ */
+  /**
+   * Compares with another string in byte order.
+   *
+   * A null string sorts before every text, the empty one included, and two
+   * null strings are equal.
+   *
+   * @param other  the string compared with
+   * @return whether the relation holds
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   bool operator==(const TStr& other) const;
   bool operator!=(const TStr& other) const;
-  /* `text` is zero-terminated UTF-8; a null pointer counts as a null string. */
-  bool operator==(const char* text) const;
-  bool operator!=(const char* text) const;
   bool operator<(const TStr& other) const;
   bool operator<=(const TStr& other) const;
   bool operator>(const TStr& other) const;
   bool operator>=(const TStr& other) const;
+  /** @} */
+
+  /** @{ */
+  /**
+   * Compares with zero-terminated UTF-8 text in byte order, as with a string.
+   *
+   * @param text  zero-terminated UTF-8; null counts as a null string
+   * @return whether the relation holds
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
+  bool operator==(const char* text) const;
+  bool operator!=(const char* text) const;
   bool operator<(const char* text) const;
   bool operator<=(const char* text) const;
   bool operator>(const char* text) const;
   bool operator>=(const char* text) const;
+  /** @} */
 
   /* ---- Concatenation --------------------------------------------------------- */
 
-  /* A new string: this text followed by the other. The result is never null
-   * (a null operand contributes nothing). */
+  /**
+   * Returns this text followed by the other's.
+   *
+   * @param other  the string appended; a null one contributes nothing
+   * @return a new string, never null unless memory runs out
+   *
+   * Ownership: the result is a new value.
+   * After a failure: the result has no handle; both operands are unchanged.
+   */
   TStr operator+(const TStr& other) const;
-  TStr operator+(const char* text) const;   /* zero-terminated UTF-8 */
-  TStr operator+(char c) const;             /* a byte of 0x80 or more appends "?" */
-  TStr operator+(char32_t codePoint) const; /* the code point in UTF-8 */
-  /* Appends in place (as cat) and returns *this. Drops the view. The buffer
-   * grows to exactly the new size, so every append copies the text. */
+
+  /**
+   * Returns this text followed by zero-terminated UTF-8 text.
+   *
+   * @param text  the text appended; null contributes nothing
+   * @return a new string, never null unless memory runs out
+   *
+   * Ownership: the result is a new value.
+   * After a failure: the result has no handle; this string is unchanged.
+   */
+  TStr operator+(const char* text) const;
+
+  /**
+   * Returns this text followed by one byte taken as STR_ASCII.
+   *
+   * @param c  the byte; 0x80 or more appends "?"
+   * @return a new string, never null unless memory runs out
+   *
+   * Ownership: the result is a new value.
+   * After a failure: the result has no handle; this string is unchanged.
+   */
+  TStr operator+(char c) const;
+
+  /**
+   * Returns this text followed by a code point in UTF-8.
+   *
+   * @param codePoint  the code point appended
+   * @return a new string, never null unless memory runs out
+   *
+   * Ownership: the result is a new value.
+   * After a failure: the result has no handle; this string is unchanged.
+   */
+  TStr operator+(char32_t codePoint) const;
+
+  /**
+   * Appends another string in place, as cat, and drops the view.
+   *
+   * The buffer grows to exactly the new size, so every append copies the text.
+   *
+   * @param other  the string appended
+   * @return *this
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: the text is unchanged.
+   */
   TStr& operator+=(const TStr& other);
-  TStr& operator+=(const char* text);       /* zero-terminated UTF-8 */
-  TStr& operator+=(char c);                 /* the byte itself, even 0x80 or more */
-  TStr& operator+=(char32_t codePoint);     /* the code point in UTF-8 */
+
+  /**
+   * Appends zero-terminated UTF-8 text in place and drops the view.
+   *
+   * @param text  the text appended; null appends nothing
+   * @return *this
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: the text is unchanged.
+   */
+  TStr& operator+=(const char* text);
+
+  /**
+   * Appends one byte in place and drops the view.
+   *
+   * @param c  the byte itself, even 0x80 or more
+   * @return *this
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: the text is unchanged.
+   */
+  TStr& operator+=(char c);
+
+  /**
+   * Appends a code point in UTF-8 in place and drops the view.
+   *
+   * @param codePoint  the code point appended
+   * @return *this
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: the text is unchanged.
+   */
+  TStr& operator+=(char32_t codePoint);
 
   /* ---- Conversions and indexing ---------------------------------------------- */
 
-  /* latin1(): the STR_ASCII view (see asEncoding); null without handle. */
+  /**
+   * Returns latin1(): the STR_ASCII view.
+   *
+   * @return the view; null without handle
+   *
+   * Ownership: the view belongs to this string (see the top of this file).
+   * After a failure: as for asEncoding.
+   */
   operator const char*() const;
-  /* True when the string is not empty. */
+
+  /**
+   * Tells whether the string is not empty.
+   *
+   * @return true when the text is not empty
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   operator bool() const;
-  /* at(index). */
+
+  /**
+   * Returns at(index).
+   *
+   * @param index  CHARACTER index
+   * @return as for at
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   uint32_t operator[](int index) const;
 
   /* ---- Encoded views (owned by the string; see the top of this file) ------------ */
 
-  /* The text converted to `encoding`, terminated, in a block owned by this
-   * string; valid until the view is dropped. A null or empty string gives an
-   * empty text (for STR_UTF16 a byte-order mark and a terminator); a text that
-   * cannot be converted gives the part that could. Returns null for a string
-   * without handle and for an encoding outside 0..5 (which also drops the
-   * current view). */
+  /**
+   * Returns the text converted to `encoding`, terminated, in a block owned by
+   * this string.
+   *
+   * A null or empty string gives an empty text (for STR_UTF16 a byte-order
+   * mark and a terminator); a text that cannot be converted gives the part
+   * that could. The view stays valid until it is dropped.
+   *
+   * @param encoding  STR_ASCII .. STR_UTF32
+   * @return the view; null for a string without handle, for an encoding
+   *         outside 0..5 (which also drops the current view) and when memory
+   *         runs out
+   *
+   * Ownership: the view belongs to this string; never free it.
+   * After a failure: the previous view of another encoding is dropped; the
+   * text is unchanged.
+   */
   void* asEncoding(int32_t encoding) const;
-  const char* latin1() const;   /* STR_ASCII: 7-bit, other characters as "?" */
-  char* toUtf8() const;         /* STR_UTF8 */
-  char16_t* toUtf16() const;    /* STR_UTF16: machine order, starts with a mark */
-  char16_t* toUtf16LE() const;  /* STR_UTF16LE, no mark */
-  char16_t* toUtf16BE() const;  /* STR_UTF16BE, no mark */
-  /* Frees the view, if any; earlier view pointers become invalid. */
+
+  /** @{ */
+  /**
+   * Returns asEncoding for one encoding: latin1 STR_ASCII (7-bit, other
+   * characters as "?"), toUtf8 STR_UTF8, toUtf16 STR_UTF16 (machine order,
+   * starting with a mark), toUtf16LE and toUtf16BE without mark.
+   *
+   * @return the view; null for a string without handle or when memory runs
+   *         out
+   *
+   * Ownership: the view belongs to this string; never free it.
+   * After a failure: as for asEncoding.
+   */
+  const char* latin1() const;
+  char* toUtf8() const;
+  char16_t* toUtf16() const;
+  char16_t* toUtf16LE() const;
+  char16_t* toUtf16BE() const;
+  /** @} */
+
+  /** Frees the view, if any; earlier view pointers become invalid. */
   void clearCachedEncoding() const;
 
   /* ---- Queries ------------------------------------------------------------------ */
 
-  int32_t length() const;         /* BYTES before the terminator; 0 when null */
-  int32_t utf8CharCount() const;  /* CHARACTERS (UTF-8 sequences) */
-  bool isEmpty() const;           /* null or length 0 */
-  bool isNull() const;            /* no handle, or a null-state handle */
-  /* The first byte of the character at CHARACTER index `index`, as a signed
-   * byte widened to 32 bits (0x41 for 'A', 0xFFFFFFC3 for the lead byte of
-   * 'é'); 0 for an index that is negative or at or past the end. */
+  /**
+   * Measures the text.
+   *
+   * @return the BYTES before the terminator; 0 when null
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
+  int32_t length() const;
+
+  /**
+   * Counts the CHARACTERS (UTF-8 sequences).
+   *
+   * @return the number of characters; 0 when null
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
+  int32_t utf8CharCount() const;
+
+  /**
+   * Tells whether the string is null or of length 0.
+   *
+   * @return true when it is
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
+  bool isEmpty() const;
+
+  /**
+   * Tells whether the string has no handle or a null-state one.
+   *
+   * @return true when it is null
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
+  bool isNull() const;
+
+  /**
+   * Reads the first byte of the character at a CHARACTER index.
+   *
+   * @param index  CHARACTER index, from 0
+   * @return the byte as a signed byte widened to 32 bits (0x41 for 'A',
+   *         0xFFFFFFC3 for the lead byte of 'é'); 0 for an index that is
+   *         negative or at or past the end
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   uint32_t at(int index) const;
-  /* str_hash of the text (see zelkutil/flat/str.h); 0 for a null string. */
+
+  /**
+   * Hashes the text with str_hash (see zelkutil/flat/str.h).
+   *
+   * @return the hash; 0 for a null string
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   uint32_t hash() const;
-  /* The str_t* owned by this string, or null; owned by the string, valid
-   * until assignment, replaceAll or destruction replace it. */
+
+  /**
+   * Returns the str_t* owned by this string.
+   *
+   * @return the handle, or null
+   *
+   * Ownership: the handle stays this string's; it is valid until assignment,
+   * replaceAll or destruction replace it.
+   * After a failure: cannot fail.
+   */
   void* handle() const;
 
   /* ---- Editing in place (every member here drops the view) ----------------------- */
 
-  /* The writable text buffer, grown to at least `size` BYTES (to size + 1 when
-   * it is smaller) keeping the text. Owned by the string; valid until the next
-   * modifying member. Does NOT drop the view. Null for a null string that did
-   * not need to grow. */
+  /**
+   * Returns the writable text buffer, grown to hold at least `size` BYTES.
+   *
+   * A smaller buffer is grown to `size` + 1 bytes, keeping the text. Does NOT
+   * drop the view.
+   *
+   * @param size  bytes the buffer must hold
+   * @return the buffer; null for a null string that did not need to grow
+   *
+   * Ownership: the buffer belongs to this string; it is valid until the next
+   * modifying member.
+   * After a failure: when growing runs out of memory the text is unchanged and
+   * the result is the old buffer, which may be smaller than `size`.
+   */
   char* buffer(int32_t size);
-  /* Appends `other`; returns the new length in BYTES (0 if memory ran out). */
+
+  /**
+   * Appends another string's text.
+   *
+   * @param other  the string appended
+   * @return the new length in BYTES; 0 if memory ran out
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: the text is unchanged. An empty result also comes from
+   * appending nothing to an empty string, so isNull tells the two apart.
+   */
   int32_t cat(const TStr& other);
-  /* Frees the text: the string becomes null. */
+
+  /** Frees the text: the string becomes null. */
   void clear();
-  /* Keeps the first `count` CHARACTERS; a negative count or one at or past the
-   * end changes nothing. */
+
+  /**
+   * Keeps the first `count` CHARACTERS.
+   *
+   * @param count  characters kept; a negative count or one at or past the end
+   *               changes nothing
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   void truncate(int count);
-  /* Replaces every occurrence of `what` (case-sensitive, left to right, not
-   * overlapping) by `with`; an empty `what` changes nothing. */
+
+  /**
+   * Replaces every occurrence of `what` by `with`.
+   *
+   * The search is case-sensitive, left to right, and occurrences do not
+   * overlap.
+   *
+   * @param what  the text looked for; empty changes nothing
+   * @param with  the replacement
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: when memory runs out the text is unchanged.
+   */
   void replace(const TStr& what, const TStr& with);
-  /* Rewrites the text as its tokens (split at runs of the bytes of
-   * `separators`) joined by `with`; leading and trailing separators vanish. An
-   * empty text becomes null. Returns *this. */
+
+  /**
+   * Rewrites the text as its tokens joined by `with`.
+   *
+   * The tokens are split at runs of the bytes of `separators`; leading and
+   * trailing separators vanish. An empty text becomes null.
+   *
+   * @param separators  the separator bytes
+   * @param with        the joiner
+   * @return *this
+   *
+   * Ownership: this string owns the new handle; the old one is freed.
+   * After a failure: when memory runs out the string is left without handle:
+   * the old text is gone (isNull tells).
+   */
   TStr& replaceAll(const TStr& separators, const TStr& with);
-  /* Token lists. push appends `item` with exactly one `joiner` between it and
-   * the text (none when the string is null); unshift prepends it. An empty
-   * item changes nothing; a null joiner joins with nothing. */
+
+  /**
+   * Appends a token with exactly one `joiner` between it and the text (none
+   * when the string is null).
+   *
+   * @param item    the token; empty changes nothing
+   * @param joiner  the joiner; null joins with nothing
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: when memory runs out the text is unchanged.
+   */
   void push(const TStr& item, const TStr& joiner);
+
+  /**
+   * Prepends a token with exactly one `joiner` between it and the text (none
+   * when the string is null).
+   *
+   * @param item    the token; empty changes nothing
+   * @param joiner  the joiner; null joins with nothing
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: when memory runs out the text is unchanged.
+   */
   void unshift(const TStr& item, const TStr& joiner);
-  /* Removes and returns the last (pop) or first (shift) token, split at any
-   * byte of `separators`, together with the separator run next to it. A text
-   * without separator is returned whole and the string becomes null; an empty
-   * or null string gives a string without handle or a null one and stays. */
+
+  /** @{ */
+  /**
+   * Removes and returns the last (pop) or first (shift) token.
+   *
+   * The token is split at any byte of `separators` and leaves together with
+   * the separator run next to it. A text without separator is returned whole
+   * and the string becomes null; an empty or null string gives a string
+   * without handle or a null one, and stays as it is.
+   *
+   * @param separators  the separator bytes
+   * @return the token
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle and the
+   * text is unchanged.
+   */
   TStr pop(const TStr& separators);
   TStr shift(const TStr& separators);
-  /* The same with one separator STRING: popString takes the text after its
-   * last occurrence (an occurrence at offset 0 does not count), shiftString
-   * the text before its first one. */
+  /** @} */
+
+  /** @{ */
+  /**
+   * Removes and returns a token split at one separator STRING.
+   *
+   * popString takes the text after the separator's last occurrence (an
+   * occurrence at offset 0 does not count), shiftString the text before its
+   * first one; otherwise as pop and shift.
+   *
+   * @param separator  the separator text
+   * @return the token
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle and the
+   * text is unchanged.
+   */
   TStr popString(const TStr& separator);
   TStr shiftString(const TStr& separator);
+  /** @} */
 
   /* ---- Pieces and rewritten copies (this string is unchanged) -------------------- */
 
-  /* From CHARACTER `from`, `count` BYTES (at most what remains; negative: the
-   * rest, the default). Without handle when `from` is past the end or the
-   * string is null. */
+  /**
+   * Copies `count` BYTES from CHARACTER `from`.
+   *
+   * @param from   CHARACTER index where the piece starts
+   * @param count  BYTES taken, at most what remains; negative (the default):
+   *               the rest
+   * @return the piece; without handle when `from` is past the end or the
+   *         string is null
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr mid(int from, int count = -1) const;
-  /* The first / last `count` CHARACTERS; a negative count or one beyond the
-   * character count gives the whole text. */
+
+  /** @{ */
+  /**
+   * Copies the first (left) or last (right) `count` CHARACTERS.
+   *
+   * @param count  characters taken; a negative count or one beyond the
+   *               character count gives the whole text
+   * @return the piece
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr left(int count) const;
   TStr right(int count) const;
-  /* ASCII letters only are folded; other bytes stay. */
+  /** @} */
+
+  /** @{ */
+  /**
+   * Returns a copy with ASCII letters folded to upper (upper) or lower (lower)
+   * case; other bytes stay.
+   *
+   * @return the folded copy
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr upper() const;
   TStr lower() const;
-  /* Whitespace is the space and the bytes 0x09..0x0D. stripWhiteSpace removes
-   * it at both ends; simplifyWhiteSpace also turns every inner run into one
-   * space. */
+  /** @} */
+
+  /** @{ */
+  /**
+   * Returns a copy without whitespace at both ends (stripWhiteSpace), and with
+   * every inner run of it turned into one space (simplifyWhiteSpace).
+   *
+   * Whitespace is the space and the bytes 0x09..0x0D.
+   *
+   * @return the rewritten copy
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr stripWhiteSpace() const;
   TStr simplifyWhiteSpace() const;
-  /* Writes every byte of `separators` as a "!{hex}" escape, which expand()
-   * turns back into the byte. */
+  /** @} */
+
+  /**
+   * Returns a copy with every byte of `separators` written as a "!{hex}"
+   * escape, which expand() turns back into the byte.
+   *
+   * @param separators  the bytes escaped
+   * @return the rewritten copy
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr collapse(const TStr& separators) const;
-  /* Replaces every "!{hex}" escape by the character with that code point. */
+
+  /**
+   * Returns a copy with every "!{hex}" escape replaced by the character with
+   * that code point.
+   *
+   * @return the rewritten copy
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr expand() const;
 
   /* ---- Searching ------------------------------------------------------------------- */
 
-  /* BYTE offset of the first occurrence of `what` that starts at or after
-   * CHARACTER `from`; -1 when there is none, when `from` is negative or past the
-   * character count, or when this string is null. Case-insensitive search folds
-   * ASCII letters only. Defaults: from 0, case-sensitive. */
+  /** @{ */
+  /**
+   * Finds the first occurrence of `what` that starts at or after CHARACTER
+   * `from`; indexOf is the same as find.
+   *
+   * A case-insensitive search folds ASCII letters only.
+   *
+   * @param what           the text, string or byte looked for
+   * @param from           CHARACTER index where the search starts; 0 by
+   *                       default
+   * @param caseSensitive  true (the default) to compare bytes exactly
+   * @return the BYTE offset of the occurrence; -1 when there is none, when
+   *         `from` is negative or past the character count, or when this
+   *         string is null
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: the strings are unchanged. A case-insensitive search that
+   * runs out of memory also returns -1, which cannot be told apart from no
+   * match.
+   */
   int find(const TStr& what, int32_t from = 0, bool caseSensitive = true) const;
   int find(const char* what, int32_t from = 0, bool caseSensitive = true) const;
-  int find(char c, int32_t from = 0, bool caseSensitive = true) const;
+  int find(char what, int32_t from = 0, bool caseSensitive = true) const;
   int indexOf(const TStr& what, int32_t from = 0, bool caseSensitive = true) const;
   int indexOf(const char* what, int32_t from = 0, bool caseSensitive = true) const;
-  int indexOf(char c, int32_t from = 0, bool caseSensitive = true) const;
-  /* The innermost span of `open` ... `close` at or after BYTE offset `from`:
-   * returns the opener's byte offset and stores in *spanLength (when given)
-   * the bytes from the opener's start to the closer's start; -1 if none. */
+  int indexOf(char what, int32_t from = 0, bool caseSensitive = true) const;
+  /** @} */
+
+  /**
+   * Finds the innermost span of `open` ... `close` at or after a BYTE offset.
+   *
+   * @param open        the opener
+   * @param close       the closer
+   * @param spanLength  when not null, receives the bytes from the opener's
+   *                    start to the closer's start
+   * @param from        BYTE offset where the search starts
+   * @return the opener's BYTE offset; -1 if there is no span
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: the strings are unchanged.
+   */
   int findSpan(const TStr& open, const TStr& close, int* spanLength = nullptr,
                int from = 0) const;
 
   /* ---- Placeholders ("%1" .. "%9") --------------------------------------------------- */
 
-  /* A new string with every occurrence of the lowest-numbered placeholder in
-   * this template replaced by the value, padded with `fill` to |width| BYTES
-   * (positive: right-aligned, negative: left-aligned; never cut). A template
-   * without placeholder is copied. Defaults: width 0, fill a blank, base 10,
-   * format 'g' with precision 6 (format letters f, F, e, E, g, G). */
+  /**
+   * Fills the lowest-numbered placeholder of this template with a byte.
+   *
+   * Every occurrence of the lowest-numbered placeholder is replaced by the
+   * value, padded with `fill` to |width| BYTES (positive: right-aligned,
+   * negative: left-aligned; never cut). A template without placeholder is
+   * copied.
+   *
+   * @param c      the byte, taken as STR_ASCII
+   * @param width  the field width in BYTES; 0 by default
+   * @param fill   the fill byte; a blank by default
+   * @return the filled copy
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr arg(char c, int width = 0, char fill = ' ') const;
+
+  /**
+   * Fills the lowest-numbered placeholder with a string, as arg(char).
+   *
+   * @param value  the text filled in; null counts as empty
+   * @param width  the field width in BYTES; 0 by default
+   * @param fill   the fill byte; a blank by default
+   * @return the filled copy
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr arg(const TStr& value, int width = 0, char fill = ' ') const;
+
+  /**
+   * Fills the lowest-numbered placeholder with an integer, as arg(char).
+   *
+   * @param value  the integer
+   * @param width  the field width in BYTES; 0 by default
+   * @param base   the base of the digits; 10 by default
+   * @param fill   the fill byte; a blank by default
+   * @return the filled copy
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr arg(int32_t value, int width = 0, int base = 10, char fill = ' ') const;
+
+  /** @{ */
+  /**
+   * Fills the lowest-numbered placeholder with a number, as arg(char).
+   *
+   * @param value      the number
+   * @param width      the field width in BYTES; 0 by default
+   * @param format     printf's format letter, f, F, e, E, g or G; 'g' by
+   *                   default
+   * @param precision  printf's precision; 6 by default
+   * @param fill       the fill byte; a blank by default
+   * @return the filled copy
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   TStr arg(float value, int width = 0, char format = 'g', int precision = 6,
            char fill = ' ') const;
   TStr arg(double value, int width = 0, char format = 'g', int precision = 6,
            char fill = ' ') const;
+  /** @} */
 
   /* ---- Numbers ------------------------------------------------------------------------ */
 
-  /* The whole text as an integer in `base` (2..36, no prefix; blanks, tabs and
-   * line feeds around it allowed). *ok, when given, says whether it parsed and
-   * fits 32 bits; on failure the result is 0. Defaults: no flag, base 10. */
+  /** @{ */
+  /**
+   * Reads the whole text as an integer in `base`.
+   *
+   * No prefix is read; blanks, tabs and line feeds around the digits are
+   * allowed.
+   *
+   * @param ok    when not null, receives whether the text parsed and fits 32
+   *              bits
+   * @param base  2..36; 10 by default
+   * @return the value; 0 on failure
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: the result is 0, which a text of 0 also gives: only `ok`
+   * tells them apart.
+   */
   int toInt(bool* ok = nullptr, int base = 10) const;
   int32_t toLong(bool* ok = nullptr, int base = 10) const;
-  /* The text read by strtod; *ok true only when all of it was consumed. */
+  /** @} */
+
+  /** @{ */
+  /**
+   * Reads the text with strtod (toFloat narrows the result to float).
+   *
+   * @param ok  when not null, receives true only when all of the text was
+   *            consumed
+   * @return strtod's value, also when `ok` receives false
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: only `ok` tells it.
+   */
   float toFloat(bool* ok = nullptr) const;
   double toDouble(bool* ok = nullptr) const;
-  /* Digits in `base` (an invalid base becomes 10), "-" for negative values. */
+  /** @} */
+
+  /**
+   * Writes an integer as digits in a base, "-" in front of a negative value.
+   *
+   * @param value  the integer
+   * @param base   2..36; an invalid base becomes 10; 10 by default
+   * @return the digits
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   static TStr number(int32_t value, int base = 10);
-  /* printf-style with the format letter (f, F, e, E, g, G; others become f)
-   * and precision (negative: printf's default; above 99: 99). Defaults 'g', 6. */
+
+  /**
+   * Writes a number as printf does with a format letter and precision.
+   *
+   * @param value      the number
+   * @param format     f, F, e, E, g or G (others become f); 'g' by default
+   * @param precision  negative: printf's default; above 99: 99; 6 by default
+   * @return the text
+   *
+   * Ownership: the result is a new value.
+   * After a failure: when memory runs out the result has no handle.
+   */
   static TStr number(double value, char format = 'g', int precision = 6);
-  /* From zero-terminated UTF-16LE units without mark (null gives a null string). */
+
+  /**
+   * Makes a string from zero-terminated UTF-16LE units without mark.
+   *
+   * @param text  the units; null gives a null string
+   * @return the string
+   *
+   * Ownership: the result is a new value; the caller keeps `text`.
+   * After a failure: an undecodable text gives a null string; when memory runs
+   * out the result has no handle.
+   */
   static TStr fromUcs2(const char16_t* text);
 
   /* ---- Setting text (each drops the view) --------------------------------------------- */
 
-  /* `length` BYTES taken as STR_ASCII (-1, the default: up to the zero byte). */
+  /**
+   * Replaces the text by `length` BYTES taken as STR_ASCII.
+   *
+   * @param text    the bytes; bytes of 0x80 or more become "?"
+   * @param length  bytes of `text`; -1 (the default): up to the zero byte
+   * @return *this
+   *
+   * Ownership: nothing changes hands; the caller keeps `text`.
+   * After a failure: when memory runs out the string is null.
+   */
   TStr& setAscii(const char* text, int length = -1);
-  /* Zero-terminated UTF-8. Returns true. */
+
+  /**
+   * Replaces the text by zero-terminated UTF-8.
+   *
+   * @param text  the text; null makes the string null
+   * @return true; false only when the string has no handle and none can be
+   *         made
+   *
+   * Ownership: nothing changes hands; the caller keeps `text`.
+   * After a failure: when memory runs out the string is null and the result
+   * is still true, which cannot be told apart from a null `text`.
+   */
   bool setUtf8(const char* text);
-  /* `bytes` BYTES of UTF-16 (with optional mark), UTF-16BE, UTF-16LE or
-   * UTF-32. An undecodable source makes the string null. Return true. */
+
+  /** @{ */
+  /**
+   * Replaces the text by `bytes` BYTES of UTF-16 (with optional mark),
+   * UTF-16BE, UTF-16LE or UTF-32.
+   *
+   * @param text   the units
+   * @param bytes  bytes of `text`
+   * @return true; false only when the string has no handle and none can be
+   *         made
+   *
+   * Ownership: nothing changes hands; the caller keeps `text`.
+   * After a failure: an undecodable source makes the string null, and so does
+   * memory running out; the result is true in both cases (isNull tells).
+   */
   bool setUtf16(const char16_t* text, int32_t bytes);
   bool setUtf16BE(const char16_t* text, int32_t bytes);
   bool setUtf16LE(const char16_t* text, int32_t bytes);
+  /** @} */
+
+  /**
+   * Replaces the text by `bytes` BYTES of UTF-32 in machine order.
+   *
+   * @param text   the units
+   * @param bytes  bytes of `text`
+   * @return true; false only when the string has no handle and none can be
+   *         made
+   *
+   * Ownership: nothing changes hands; the caller keeps `text`.
+   * After a failure: an undecodable source makes the string null, and so does
+   * memory running out; the result is true in both cases (isNull tells).
+   */
   bool setUtf32(const char32_t* text, int32_t bytes);
 
   /* ---- Reading out into the caller's memory --------------------------------------------- */
 
-  /* Writes the text in `encoding`, terminated, into `out` of `bytes` BYTES.
-   * False, writing nothing, when it does not fit or the encoding is invalid. */
+  /**
+   * Writes the text in `encoding`, terminated, into the caller's buffer.
+   *
+   * @param out       the buffer
+   * @param bytes     BYTES of `out`
+   * @param encoding  STR_ASCII .. STR_UTF32
+   * @return true when the text was written
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: nothing is written (the text does not fit or the encoding
+   * is invalid).
+   */
   bool get(void* out, int32_t bytes, int32_t encoding) const;
+
+  /** @{ */
+  /**
+   * Writes the text as get does, in STR_ASCII, STR_UTF8, STR_UTF16 (with a
+   * mark), STR_UTF16BE, STR_UTF16LE or STR_UTF32.
+   *
+   * @param out    the buffer
+   * @param bytes  BYTES of `out`
+   * @return true when the text was written
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: nothing is written.
+   */
   bool ascii(char* out, int32_t bytes) const;
   bool utf8(char* out, int32_t bytes) const;
-  bool utf16(char16_t* out, int32_t bytes) const;   /* with a mark */
+  bool utf16(char16_t* out, int32_t bytes) const;
   bool utf16be(char16_t* out, int32_t bytes) const;
   bool utf16le(char16_t* out, int32_t bytes) const;
   bool utf32(char32_t* out, int32_t bytes) const;
-  /* Zero-terminated STR_ASCII text into `out` of *size BYTES. Returns the
-   * BYTES converted, or 0 with the size needed stored in *size when it does
-   * not fit. A null string writes one zero byte and returns 0. */
+  /** @} */
+
+  /**
+   * Writes the text as zero-terminated STR_ASCII into `out` of *size BYTES,
+   * as str_cstr.
+   *
+   * A null string writes one zero byte and returns 0, but only into a buffer
+   * of size 1 or more: a size of 0 or a null `out` writes nothing.
+   *
+   * @param out   the buffer
+   * @param size  in: BYTES of `out`; out: the size needed when it is too small
+   * @return the BYTES converted; 0 when the text does not fit
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: nothing is written to `out`; *size holds the size needed.
+   */
   int32_t cstr(char* out, int32_t* size) const;
-  /* The same with the size by value (STR_ASCII or UTF-8); returns `out`, left
-   * as it was when the text does not fit. */
+
+  /** @{ */
+  /**
+   * Writes the text as zero-terminated STR_ASCII (cstrn) or UTF-8
+   * (utf8_cstrn) into `out` of `size` BYTES, as str_cstrn and str_utf8_cstrn.
+   *
+   * A null string writes one zero byte, but only into a buffer of size 1 or
+   * more: a size of 0 or a null `out` writes nothing.
+   *
+   * @param out   the buffer
+   * @param size  BYTES of `out`
+   * @return `out`
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: `out` is left as it was when the text does not fit.
+   */
   char* cstrn(char* out, int32_t size) const;
   char* utf8_cstrn(char* out, int32_t size) const;
-  /* New blocks holding the terminated text; the CALLER frees them with
-   * memory_free (the string keeps nothing). Null when memory runs out. */
-  char* cstr_alloc() const;          /* STR_ASCII */
-  char* utf8_alloc() const;          /* UTF-8 */
-  char16_t* utf16_alloc() const;     /* UTF-16 in machine order with a mark */
+  /** @} */
+
+  /** @{ */
+  /**
+   * Returns a new block holding the terminated text in STR_ASCII
+   * (cstr_alloc), UTF-8, UTF-16 in machine order with a mark, UTF-16LE or
+   * UTF-16BE.
+   *
+   * @return the block; null when memory runs out
+   *
+   * Ownership: the CALLER frees the block with memory_free; the string keeps
+   * nothing.
+   * After a failure: nothing is allocated.
+   */
+  char* cstr_alloc() const;
+  char* utf8_alloc() const;
+  char16_t* utf16_alloc() const;
   char16_t* utf16le_alloc() const;
   char16_t* utf16be_alloc() const;
+  /** @} */
 
  private:
   str_t* mStr;             /* owned; null for a string without handle           */
@@ -339,24 +1090,98 @@ class ZELK_API TStr {
                               then the converted text; or null                   */
 };
 
-/* The member comparison with the operands swapped. */
+/** @{ */
+/**
+ * Compares zero-terminated UTF-8 text with a string: the member comparison
+ * with the operands swapped.
+ *
+ * @param text  zero-terminated UTF-8; null counts as a null string
+ * @param s     the string
+ * @return whether the relation holds
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail.
+ */
 ZELK_API bool operator==(const char* text, const TStr& s);
 ZELK_API bool operator!=(const char* text, const TStr& s);
-
-/* Text, a byte or a code point followed by a string, and text compared with a
- * string. Without these, "abc" + s or "abc" < s would compile as pointer or
- * integer arithmetic through the conversion operators. */
-inline TStr operator+(const char* text, const TStr& s) { return TStr(text) + s; }
-inline TStr operator+(char c, const TStr& s) { return TStr(c) + s; }
-inline TStr operator+(char32_t codePoint, const TStr& s) { return TStr(codePoint) + s; }
 inline bool operator<(const char* text, const TStr& s) { return s > text; }
 inline bool operator<=(const char* text, const TStr& s) { return s >= text; }
 inline bool operator>(const char* text, const TStr& s) { return s < text; }
 inline bool operator>=(const char* text, const TStr& s) { return s <= text; }
+/** @} */
 
-/* Hashes for hash maps keyed by strings and numbers. */
-ZELK_API uint32_t hash(const TStr& s);  /* s.hash()                               */
-ZELK_API uint32_t hash(int32_t value);  /* the value itself                       */
-ZELK_API uint32_t hash(char c);         /* the byte as a signed 8-bit value, widened */
+/*
+ * Without the operators below, "abc" + s or "abc" < s would compile as pointer
+ * or integer arithmetic through the conversion operators.
+ */
+
+/**
+ * Returns zero-terminated UTF-8 text followed by a string.
+ *
+ * @param text  the text in front
+ * @param s     the string
+ * @return a new string
+ *
+ * Ownership: the result is a new value.
+ * After a failure: when memory runs out the result has no handle.
+ */
+inline TStr operator+(const char* text, const TStr& s) { return TStr(text) + s; }
+
+/**
+ * Returns a byte, taken as STR_ASCII, followed by a string.
+ *
+ * @param c  the byte in front
+ * @param s  the string
+ * @return a new string
+ *
+ * Ownership: the result is a new value.
+ * After a failure: when memory runs out the result has no handle.
+ */
+inline TStr operator+(char c, const TStr& s) { return TStr(c) + s; }
+
+/**
+ * Returns a code point in UTF-8 followed by a string.
+ *
+ * @param codePoint  the code point in front
+ * @param s          the string
+ * @return a new string
+ *
+ * Ownership: the result is a new value.
+ * After a failure: when memory runs out the result has no handle.
+ */
+inline TStr operator+(char32_t codePoint, const TStr& s) { return TStr(codePoint) + s; }
+
+/**
+ * Hashes a string for hash maps keyed by strings: s.hash().
+ *
+ * @param s  the string
+ * @return the hash
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail.
+ */
+ZELK_API uint32_t hash(const TStr& s);
+
+/**
+ * Hashes an integer for hash maps keyed by numbers: the value itself.
+ *
+ * @param value  the integer
+ * @return the hash
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail.
+ */
+ZELK_API uint32_t hash(int32_t value);
+
+/**
+ * Hashes a byte: the byte as a signed 8-bit value, widened.
+ *
+ * @param c  the byte
+ * @return the hash
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail.
+ */
+ZELK_API uint32_t hash(char c);
 
 #endif /* ZELKUTIL_TSTR_H */

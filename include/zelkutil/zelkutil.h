@@ -1,5 +1,6 @@
-/*
- * zelkutil.h - the flat C interface of the zelkutil library.
+/**
+ * @file
+ * The flat C interface of the zelkutil library.
  *
  * Every function here has C linkage and an undecorated name; the header
  * compiles as C99 and as C++. It gathers one header per family:

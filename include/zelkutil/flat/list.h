@@ -1,5 +1,6 @@
-/*
- * list.h - doubly linked lists of untyped elements and their iterators.
+/**
+ * @file
+ * Doubly linked lists of untyped elements and their iterators.
  *
  * A list_t holds `void*` elements in entries linked both ways. How the list
  * treats its elements is decided by a caller-owned description record,
@@ -17,14 +18,14 @@
  *
  * Which test each search uses:
  *
- *   operation               | equal set             | size / size_of set | neither
- *   ------------------------+-----------------------+--------------------+---------
- *   list_find               | equal(element, probe) | pointer identity   | identity
- *   list_remove, list_index | equal(probe, element) | leading bytes (*)  | identity
- *   list_equal              | equal(a's, b's)       | pointer identity   | identity
+ * | operation               | equal set             | size / size_of set | neither  |
+ * |-------------------------|-----------------------|--------------------|----------|
+ * | list_find               | equal(element, probe) | pointer identity   | identity |
+ * | list_remove, list_index | equal(probe, element) | leading bytes (*)  | identity |
+ * | list_equal              | equal(a's, b's)       | pointer identity   | identity |
  *
- *   (*) the first n bytes of probe and element agree, n being the smaller of
- *       their two sizes (from `size` when it is not zero, else from `size_of`).
+ * (*) the first n bytes of probe and element agree, n being the smaller of
+ * their two sizes (from `size` when it is not zero, else from `size_of`).
  *
  * So in a copying list without `equal`, list_find never finds an element by
  * value while list_remove and list_index do.
@@ -34,18 +35,22 @@
  * iterator on an entry that is removed is no longer valid.
  *
  * Every block (list, entries, copies, iterators) comes from memory_allocate.
- * A list and its iterators belong to one thread at a time.
+ * A list and its iterators belong to one thread at a time. The functions that
+ * take a list or an iterator need a valid one, unless they say that null is
+ * accepted.
  *
  * Example:
  *
+ * @code{.c}
  *     list_info_t ints = {0};
- *     ints.size = sizeof(int);                  copy elements of 4 bytes
+ *     ints.size = sizeof(int);                  // copy elements of 4 bytes
  *     list_t* l = list_init(&ints);
  *     int v = 7;
- *     list_push(l, &v);                         stores a copy of 7
- *     int* first = (int*)list_shift(l);         the caller owns the copy now
+ *     list_push(l, &v);                         // stores a copy of 7
+ *     int* first = (int*)list_shift(l);         // the caller owns the copy now
  *     memory_free(first);
  *     list_uninit(l);
+ * @endcode
  */
 #ifndef ZELKUTIL_FLAT_LIST_H
 #define ZELKUTIL_FLAT_LIST_H
@@ -55,232 +60,497 @@
 
 ZELK_EXTERN_C_BEGIN
 
+/** The list record (defined below). */
 typedef struct list_t list_t;
 
-/* One entry of a list. Read the fields; change them only through the list_
- * functions. */
+/** One entry of a list. Read the fields; change them only through the list_
+ *  functions. */
 typedef struct list_entry_t {
-  struct list_entry_t* prev; /* previous entry, null at the head            */
-  struct list_entry_t* next; /* next entry, null at the tail                */
-  void* element;             /* the caller's pointer or the list's own copy */
+  struct list_entry_t* prev; /**< previous entry, null at the head            */
+  struct list_entry_t* next; /**< next entry, null at the tail                */
+  void* element;             /**< the caller's pointer or the list's own copy */
 } list_entry_t;
 
-/* The element description. Owned by the caller, who keeps it alive as long
- * as any list uses it; a zero field means "not set". */
+/** The element description. Owned by the caller, who keeps it alive as long
+ *  as any list uses it; a zero field means "not set". */
 typedef struct list_info_t {
-  uintptr_t reserved0; /* not read by the list */
-  /* Every element is this many bytes; the list copies elements. */
+  uintptr_t reserved0; /**< not read by the list */
+  /** Every element is this many bytes; the list copies elements. */
   uint32_t size;
-  uintptr_t reserved1; /* not read by the list */
-  /* Non-zero when the two elements are equal. */
+  uintptr_t reserved1; /**< not read by the list */
+  /** Non-zero when the two elements are equal. */
   int32_t (*equal)(const void* a, const void* b);
-  /* Size in bytes of one element, asked per element (takes precedence over
-   * `size` when an element is copied); the list copies elements. An element
-   * whose size is 0 is stored as the caller's pointer and never freed. */
+  /** Size in bytes of one element, asked per element (takes precedence over
+   *  `size` when an element is copied); the list copies elements. An element
+   *  whose size is 0 is stored as the caller's pointer and never freed. */
   int32_t (*size_of)(list_t* list, const void* element);
-  /* Makes the list's own copy of an element; a null result keeps the
-   * caller's pointer instead. */
+  /** Makes the list's own copy of an element; a null result keeps the
+   *  caller's pointer instead. */
   void* (*duplicate)(list_t* list, const void* element);
-  /* Frees an element that the list holds, whenever an entry is released. */
+  /** Frees an element that the list holds, whenever an entry is released. */
   void (*release)(list_t* list, void* element);
-  /* Fills `dest`, a zero-filled block of the element's size, from `src`;
-   * without it the list copies the bytes. */
+  /** Fills `dest`, a zero-filled block of the element's size, from `src`;
+   *  without it the list copies the bytes. */
   void (*copy)(list_t* list, void* dest, const void* src);
 } list_info_t;
 
-/* The list record. Invariants: head has no prev, tail has no next, each
- * entry's next names an entry whose prev names it back, and count is the
- * number of entries reachable from head. */
+/** The list record. Invariants: head has no prev, tail has no next, each
+ *  entry's next names an entry whose prev names it back, and count is the
+ *  number of entries reachable from head. */
 struct list_t {
-  list_info_t* info;  /* the description in force; never freed by the list */
-  list_entry_t* head; /* first entry, null when empty */
-  list_entry_t* tail; /* last entry, null when empty  */
-  int32_t count;      /* number of entries            */
+  list_info_t* info;  /**< the description in force; never freed by the list */
+  list_entry_t* head; /**< first entry, null when empty */
+  list_entry_t* tail; /**< last entry, null when empty  */
+  int32_t count;      /**< number of entries            */
 };
 
-/* An iterator: the list it walks and the entry it stands on (null: the end). */
+/** An iterator: the list it walks and the entry it stands on (null: the end). */
 typedef struct list_iter_t {
+  /** the list walked */
   list_t* list;
+  /** the entry the iterator stands on; null at the end */
   list_entry_t* entry;
 } list_iter_t;
 
 /* ---- Lifetime and description -------------------------------------------- */
 
-/*
- * list_init - a new empty list described by `info`.
+/**
+ * Creates an empty list described by `info`.
  *
- * @info  the description, owned by the caller and kept alive while the list
- *        lives; null behaves as an all-zero record.
- * Returns the list, released with list_uninit; null if memory runs out.
+ * @param info  the description, owned by the caller and kept alive while the
+ *              list lives; null behaves as an all-zero record
+ * @return the list; null if memory runs out
+ *
+ * Ownership: the caller releases the list with list_uninit; `info` stays the
+ * caller's.
+ * After a failure: nothing is allocated; `info` is unchanged.
  */
 ZELK_API list_t* list_init(list_info_t* info);
 
-/*
- * list_uninit - releases every entry (as list_clear) and the list itself.
- * The info record is not freed. Null is ignored. The list pointer and every
- * iterator on it are invalid afterwards.
+/**
+ * Releases every entry (as list_clear does) and the list itself.
+ *
+ * The info record is not freed. The list pointer and every iterator on it are
+ * invalid afterwards.
+ *
+ * @param list  the list; null is ignored
+ *
+ * Ownership: the entries and the element copies the list made are freed; the
+ * caller's own elements stay the caller's.
+ * After a failure: cannot fail; null is ignored.
  */
 ZELK_API void list_uninit(list_t* list);
 
-/*
- * list_set_info - makes `info` the description from now on.
- * Elements already stored stay as they were made. Returns the previous info.
+/**
+ * Makes `info` the description from now on.
+ *
+ * Elements already stored stay as they were made.
+ *
+ * @param list  the list
+ * @param info  the new description, owned by the caller; null behaves as an
+ *              all-zero record
+ * @return the previous description
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: cannot fail.
  */
 ZELK_API list_info_t* list_set_info(list_t* list, list_info_t* info);
 
-/* list_info - the description in force (owned by the caller). */
+/**
+ * Returns the description in force.
+ *
+ * @param list  the list
+ * @return the description (owned by the caller who set it), or null
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API list_info_t* list_info(const list_t* list);
 
-/* list_count - the number of entries, in constant time. */
+/**
+ * Counts the entries, in constant time.
+ *
+ * @param list  the list
+ * @return the number of entries
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API int32_t list_count(const list_t* list);
 
-/* list_is_empty - 1 when the list has no entry, else 0. */
+/**
+ * Tells whether the list has no entry.
+ *
+ * @param list  the list
+ * @return 1 when the list has no entry, else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API int32_t list_is_empty(const list_t* list);
 
-/* list_head, list_tail - the first or last entry, null when empty. The
- * entries belong to the list. */
+/**
+ * Returns the first entry.
+ *
+ * @param list  the list
+ * @return the head entry (owned by the list), null when empty
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API list_entry_t* list_head(const list_t* list);
+
+/**
+ * Returns the last entry.
+ *
+ * @param list  the list
+ * @return the tail entry (owned by the list), null when empty
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API list_entry_t* list_tail(const list_t* list);
 
 /* ---- Adding -------------------------------------------------------------- */
 
-/*
- * list_push - appends `element` at the tail; list_unshift puts it at the head.
+/**
+ * Appends `element` at the tail.
  *
  * The new entry holds duplicate(list, element) when `duplicate` is set (the
  * caller's pointer if that gives null); otherwise a copy of the element's
  * size (size_of, else size) when that is not 0, filled by `copy` or by a byte
  * copy (none for a null element, whose copy stays zero-filled); otherwise the
- * caller's pointer. If the copy cannot be allocated the entry holds null.
- * Returns the new entry (owned by the list); null, adding nothing, when the
- * entry cannot be allocated.
+ * caller's pointer.
+ *
+ * @param list     the list
+ * @param element  the element, stored as the description says
+ * @return the new entry (owned by the list); null when the entry or the list's
+ *         copy of the element cannot be allocated
+ *
+ * Ownership: the list owns the entry and any copy or duplicate it makes of the
+ * element; a stored caller's pointer stays the caller's.
+ * After a failure: nothing is added.
  */
 ZELK_API list_entry_t* list_push(list_t* list, void* element);
+
+/**
+ * Puts `element` at the head; otherwise as list_push.
+ *
+ * @param list     the list
+ * @param element  the element, stored as for list_push
+ * @return the new entry (owned by the list); null as for list_push
+ *
+ * Ownership: the list owns the entry and any copy or duplicate it makes of the
+ * element; a stored caller's pointer stays the caller's.
+ * After a failure: nothing is added.
+ */
 ZELK_API list_entry_t* list_unshift(list_t* list, void* element);
 
-/*
- * list_insert_before - puts `element` before the entry at zero-based
- * position `index`: at the head when index <= 0, at the tail when index is
- * past the last entry. Returns the new entry, or null as list_push.
+/**
+ * Puts `element` before the entry at a zero-based position.
+ *
+ * @param list     the list
+ * @param index    the position: at the head when `index` <= 0, at the tail
+ *                 when `index` is past the last entry
+ * @param element  the element, stored as for list_push
+ * @return the new entry (owned by the list); null as for list_push
+ *
+ * Ownership: the list owns the entry and any copy or duplicate it makes of the
+ * element; a stored caller's pointer stays the caller's.
+ * After a failure: nothing is added.
  */
 ZELK_API list_entry_t* list_insert_before(list_t* list, int32_t index, void* element);
 
-/*
- * list_insert_after - puts `element` after the entry at position `index`; an
- * index that is negative or not below the count appends at the tail.
- * Returns the new entry, or null as list_push.
+/**
+ * Puts `element` after the entry at a zero-based position.
+ *
+ * @param list     the list
+ * @param index    the position; an index that is negative or not below the
+ *                 count appends at the tail
+ * @param element  the element, stored as for list_push
+ * @return the new entry (owned by the list); null as for list_push
+ *
+ * Ownership: the list owns the entry and any copy or duplicate it makes of the
+ * element; a stored caller's pointer stays the caller's.
+ * After a failure: nothing is added.
  */
 ZELK_API list_entry_t* list_insert_after(list_t* list, int32_t index, void* element);
 
-/*
- * list_append - pushes each element of `source`, in order, onto `dest`,
- * where each is stored as `dest`'s description says (see list_push).
+/**
+ * Pushes each element of `source`, in order, onto `dest`.
+ *
+ * Each element is stored as dest's description says (see list_push).
  * Appending a list to itself appends one copy of each entry that was there
  * when the call started.
- * Returns the source's last entry when the call ends, null for an empty source.
+ *
+ * @param dest    the list appended to
+ * @param source  the list whose elements are appended; unchanged unless it is
+ *                `dest`
+ * @return the source's last entry when the call ends, null for an empty source
+ *
+ * Ownership: as for list_push, for each element stored.
+ * After a failure: no failure value: the result is the same whether or not
+ * every element could be stored. When memory runs out `dest` keeps the entries
+ * it had; compare list_count(dest) before and after to tell.
  */
 ZELK_API list_entry_t* list_append(list_t* dest, list_t* source);
 
-/*
- * list_dup - a new list with the same info record holding the elements of
- * `list`, added as by list_append. Released with list_uninit; null if the list
- * record cannot be allocated.
+/**
+ * Copies a list: a new list with the same info record, holding the elements of
+ * `list` added as by list_append.
+ *
+ * @param list  the list copied; unchanged
+ * @return the new list; null if memory runs out
+ *
+ * Ownership: the caller releases the copy with list_uninit.
+ * After a failure: nothing is left allocated.
  */
 ZELK_API list_t* list_dup(list_t* list);
 
 /* ---- Removing ------------------------------------------------------------ */
 
-/*
- * list_pop - removes the tail entry and returns its element, which is not
- * released: the caller owns it from then on (in a copying list a block from
- * memory_allocate, which the caller frees with memory_free; a duplicate, which
- * the caller frees as it frees duplicates). list_shift does the same at the
- * head. Null for an empty list.
+/**
+ * Removes the tail entry and returns its element.
+ *
+ * The element is not released.
+ *
+ * @param list  the list
+ * @return the element; null for an empty list
+ *
+ * Ownership: the caller owns the element from then on: in a copying list a
+ * block from memory_allocate, which the caller frees with memory_free; a
+ * duplicate, which the caller frees as it frees duplicates.
+ * After a failure: a null result (an empty list) leaves the list unchanged.
  */
 ZELK_API void* list_pop(list_t* list);
+
+/**
+ * Removes the head entry and returns its element; otherwise as list_pop.
+ *
+ * @param list  the list
+ * @return the element; null for an empty list
+ *
+ * Ownership: the caller owns the element from then on, as for list_pop.
+ * After a failure: a null result (an empty list) leaves the list unchanged.
+ */
 ZELK_API void* list_shift(list_t* list);
 
-/*
- * list_remove - releases the first entry matching `element` (equal(probe,
- * element), else leading bytes in a copying list, else pointer identity).
- * Releasing calls `release` when it is set; else it frees with memory_free a
- * copy the list made itself; the caller's pointers are never freed.
- * Returns 1 when an entry was removed, else 0.
+/**
+ * Releases the first entry matching `element`.
+ *
+ * An entry matches by equal(probe, element), else by its leading bytes in a
+ * copying list, else by pointer identity. Releasing calls `release` when it is
+ * set; else it frees with memory_free a copy the list made itself; the
+ * caller's pointers are never freed.
+ *
+ * @param list     the list
+ * @param element  the probe
+ * @return 1 when an entry was removed, else 0
+ *
+ * Ownership: the entry, and the list's copy of its element, are freed (with
+ * `release` when it is set).
+ * After a failure: a 0 result (no match) leaves the list unchanged.
  */
 ZELK_API int32_t list_remove(list_t* list, const void* element);
 
-/*
- * list_remove_entry - releases `entry` (as list_remove does) and returns the
- * entry that followed it, null at the tail, so that a walk can go on. The
- * entry pointer is invalid afterwards. Null `entry` does nothing.
+/**
+ * Releases `entry` (as list_remove does) and returns the entry that followed
+ * it, so that a walk can go on.
+ *
+ * The entry pointer is invalid afterwards.
+ *
+ * @param list   the list
+ * @param entry  an entry of `list`; null does nothing
+ * @return the entry that followed, null at the tail (and for a null `entry`)
+ *
+ * Ownership: as for list_remove.
+ * After a failure: cannot fail for a valid entry of `list`.
  */
 ZELK_API list_entry_t* list_remove_entry(list_t* list, list_entry_t* entry);
 
-/* list_clear - releases every entry, head first; the list stays usable. */
+/**
+ * Releases every entry, head first; the list stays usable.
+ *
+ * @param list  the list
+ *
+ * Ownership: the entries and the element copies the list made are freed; the
+ * caller's own elements stay the caller's.
+ * After a failure: cannot fail.
+ */
 ZELK_API void list_clear(list_t* list);
 
 /* ---- Searching ----------------------------------------------------------- */
 
-/*
- * list_find - a new iterator on the first entry matching `element`
- * (equal(element, probe) when `equal` is set, else pointer identity), or a new
- * end iterator. The caller releases it with list_iter_uninit; null if memory
- * runs out.
+/**
+ * Finds the first entry matching `element`.
+ *
+ * An entry matches by equal(element, probe) when `equal` is set, else by
+ * pointer identity.
+ *
+ * @param list     the list
+ * @param element  the probe
+ * @return a new iterator on the entry found, or a new end iterator; null if
+ *         memory runs out
+ *
+ * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API list_iter_t* list_find(list_t* list, const void* element);
 
-/*
- * list_index - zero-based position of the first entry matching `element` (as
- * list_remove matches), or -1.
+/**
+ * Finds the position of the first entry matching `element`, as list_remove
+ * matches.
+ *
+ * @param list     the list
+ * @param element  the probe
+ * @return the zero-based position, or -1
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t list_index(list_t* list, const void* element);
 
-/*
- * list_at - a new iterator on the entry at zero-based position `index`
- * (walked from the head), or a new end iterator when the index is negative
- * or not below the count. Released with list_iter_uninit; null if memory runs
- * out.
+/**
+ * Makes an iterator on the entry at a zero-based position, walked from the
+ * head.
+ *
+ * @param list   the list
+ * @param index  the position
+ * @return a new iterator on the entry, or a new end iterator when the index
+ *         is negative or not below the count; null if memory runs out
+ *
+ * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
  */
 ZELK_API list_iter_t* list_at(list_t* list, int32_t index);
 
-/*
- * list_equal - 1 when `a` and `b` use the same info record, have the same
- * length and their elements are equal pair by pair (by `equal`, else by
- * pointer identity); else 0.
+/**
+ * Compares two lists element by element.
+ *
+ * @param a  the first list
+ * @param b  the second list
+ * @return 1 when `a` and `b` use the same info record, have the same length
+ *         and their elements are equal pair by pair (by `equal`, else by
+ *         pointer identity); else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
  */
 ZELK_API int32_t list_equal(list_t* a, list_t* b);
 
 /* ---- Iterators ----------------------------------------------------------- */
 
-/* list_begin - a new iterator on the head (the end iterator when empty);
- * list_end - a new end iterator. Released with list_iter_uninit; null if
- * memory runs out. */
+/**
+ * Makes an iterator on the head (the end iterator when the list is empty).
+ *
+ * @param list  the list
+ * @return the new iterator; null if memory runs out
+ *
+ * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
+ */
 ZELK_API list_iter_t* list_begin(list_t* list);
+
+/**
+ * Makes an end iterator.
+ *
+ * @param list  the list
+ * @return the new iterator; null if memory runs out
+ *
+ * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
+ */
 ZELK_API list_iter_t* list_end(list_t* list);
 
-/* list_iter_init - a new iterator on `entry` of `list` (null: the end).
- * Released with list_iter_uninit; null if memory runs out. */
+/**
+ * Makes an iterator on an entry.
+ *
+ * @param list   the list
+ * @param entry  an entry of `list`; null for the end
+ * @return the new iterator; null if memory runs out
+ *
+ * Ownership: the caller releases the iterator with list_iter_uninit.
+ * After a failure: nothing is allocated and the arguments are unchanged.
+ */
 ZELK_API list_iter_t* list_iter_init(list_t* list, list_entry_t* entry);
 
-/* list_iter_uninit - releases an iterator; null is ignored. */
+/**
+ * Releases an iterator.
+ *
+ * @param iter  the iterator; null is ignored
+ *
+ * Ownership: the iterator is freed.
+ * After a failure: cannot fail; null is ignored.
+ */
 ZELK_API void list_iter_uninit(list_iter_t* iter);
 
-/* list_iter_equal - 1 when both iterators name the same list and the same
- * entry, else 0; list_iter_not_equal is its negation. */
+/**
+ * Compares two iterators.
+ *
+ * @param a  the first iterator
+ * @param b  the second iterator
+ * @return 1 when both name the same list and the same entry, else 0
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API int32_t list_iter_equal(const list_iter_t* a, const list_iter_t* b);
+
+/**
+ * Compares two iterators: the negation of list_iter_equal.
+ *
+ * @param a  the first iterator
+ * @param b  the second iterator
+ * @return 0 when both name the same list and the same entry, else 1
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API int32_t list_iter_not_equal(const list_iter_t* a, const list_iter_t* b);
 
-/* list_iter_dereference - the element at the iterator, null at the end. */
+/**
+ * Returns the element at the iterator.
+ *
+ * @param iter  the iterator
+ * @return the element; null at the end
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API void* list_iter_dereference(const list_iter_t* iter);
 
-/* list_iter_next - moves to the next entry. Returns 1 if the iterator now
- * stands on an entry, 0 if it reached the end or was already there. */
+/**
+ * Moves the iterator to the next entry.
+ *
+ * @param iter  the iterator
+ * @return 1 if the iterator now stands on an entry; 0 if it reached the end
+ *         or was already there
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: at the end the iterator stays where it is.
+ */
 ZELK_API int32_t list_iter_next(list_iter_t* iter);
 
-/* list_iter_entry - the entry at the iterator, null at the end. */
+/**
+ * Returns the entry at the iterator.
+ *
+ * @param iter  the iterator
+ * @return the entry (owned by the list); null at the end
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API list_entry_t* list_iter_entry(const list_iter_t* iter);
 
-/* list_iter_list - the list the iterator walks. */
+/**
+ * Returns the list the iterator walks.
+ *
+ * @param iter  the iterator
+ * @return the list
+ *
+ * Ownership: nothing changes hands.
+ * After a failure: nothing has changed; the call only reads.
+ */
 ZELK_API list_t* list_iter_list(const list_iter_t* iter);
 
 ZELK_EXTERN_C_END

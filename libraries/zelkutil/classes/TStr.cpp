@@ -142,16 +142,12 @@ bool TStr::operator<=(const char* t) const { return str_utf8_cmp(orNull(mStr), t
 bool TStr::operator>(const char* t) const { return str_utf8_cmp(orNull(mStr), t) > 0; }
 bool TStr::operator>=(const char* t) const { return str_utf8_cmp(orNull(mStr), t) >= 0; }
 
-// operator+ is "a copy of this string with the other appended by cat". The
-// result is built in one buffer of exactly the final size (the size the copy
-// would have grown to), so it costs one allocation for the text instead of
-// the copy's and the append's. A result is never null: copying a null string
-// gives an empty one.
-//
-// The lengths are byte counts up to the first zero byte: a lead-byte walk (as
-// str_len and str_utf8_len make) never steps over a zero byte, so it ends at the
-// first one, where strlen ends. Appending all characters of a text copies
-// exactly those bytes.
+// operator+ gives what a copy of this string with the other appended by cat
+// holds, built in one buffer of exactly the final size: one allocation for the
+// text instead of two. A result is never null: copying a null string gives an
+// empty one. The lengths are the texts' str_len, which strlen measures (see
+// private_str_utf8_next), and appending all characters of a text copies exactly
+// those bytes.
 namespace {
 TStr joined(const str_t* a, const char* b) {
   const size_t na = a->buf ? std::strlen(a->buf) : 0;

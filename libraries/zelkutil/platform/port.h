@@ -6,8 +6,8 @@
 // whose arguments and results follow the Windows service that they stand in for
 // (UTF-16 strings where Windows passes wide strings). Each operating system gets a
 // backend in a folder of its own, chosen by the target system in CMake: posix/
-// now; a Windows backend forwarding to the real calls goes into win/, with nothing
-// above this folder changing.
+// for Linux; a Windows backend forwarding to the real calls goes into win/, with
+// nothing above this folder changing.
 //
 // Services:
 //   port_text.h      code-page conversion (MultiByteToWideChar / WideCharToMultiByte)

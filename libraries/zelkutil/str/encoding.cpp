@@ -404,8 +404,8 @@ struct Utf8Codec {
     p[0] = static_cast<Byte>(kQuestion);
     return 1;
   }
-  // The lead-byte walk stops at the first zero byte (a hop never steps over one), so
-  // the length it finds is the offset of the first zero byte.
+  // A lead-byte walk measures the offset of the first zero byte (see
+  // private_str_utf8_next), as the ASCII length does.
   static int32_t length(const Byte* t, int32_t limit) { return AsciiCodec::length(t, limit); }
   static constexpr bool kAsciiIn = true, kAsciiOut = true;
   static bool asciiIn8(const Byte* p) { return asciiBytes8(p); }

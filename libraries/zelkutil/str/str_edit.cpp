@@ -30,13 +30,10 @@ namespace {
 // Bytes taken by the first `count` characters of zero-terminated text, stopping
 // at the terminator; a negative count walks the whole text.
 //
-// A hop from p goes to p + n only when the n - 1 bytes after p are all non-zero,
-// and otherwise stops at the zero byte among them; so a walk never steps over a
-// zero byte and, left to run, ends at the first one. Two shortcuts follow:
-//  - the walk of the whole text takes exactly strlen(text) bytes;
-//  - each character takes at least one byte, so a text of fewer than `count`
-//    bytes is walked whole: strnlen(text, count) < count gives the answer.
-// Only a text of at least `count` bytes needs the character walk.
+// Two shortcuts avoid the character walk: the whole text takes strlen(text)
+// bytes (see private_str_utf8_next), and each character takes at least one byte,
+// so a text of fewer than `count` bytes is walked whole and strnlen(text, count)
+// < count is the answer. Only a text of at least `count` bytes is walked.
 int32_t bytes_of_chars(const char* text, int32_t count) {
   if (count < 0) return static_cast<int32_t>(std::strlen(text));
   const auto head = static_cast<int32_t>(strnlen(text, static_cast<size_t>(count)));
@@ -46,8 +43,8 @@ int32_t bytes_of_chars(const char* text, int32_t count) {
   return static_cast<int32_t>(p - text);
 }
 
-// The length of a string's text. str_len walks it by lead byte, which by the
-// argument above ends at the first zero byte: the same as strlen.
+// The length of a string's text, as str_len gives it (strlen's; see
+// private_str_utf8_next).
 int32_t text_len(const str_t* s) {
   return s != nullptr && s->buf != nullptr ? static_cast<int32_t>(std::strlen(s->buf)) : 0;
 }
@@ -263,8 +260,8 @@ ZELK_API int32_t str_cpy(const str_t* src, str_t* dst) {
 
 ZELK_API int32_t str_cat(str_t* s, const str_t* other) {
   if (other == nullptr || other->buf == nullptr) return str_len(s);
-  // Onto a buffer, all of other's characters are appended: by the walk argument
-  // at bytes_of_chars, a count of -1 takes the same bytes without counting them.
+  // Onto a buffer, all of other's characters are appended: a count of -1 takes
+  // the same bytes without counting them (see private_str_utf8_next).
   // A string without buffer takes the text through str_utf8_set and is then cut
   // at other's character count, which needs the real count.
   const bool whole = s != nullptr && s->capacity != 0;

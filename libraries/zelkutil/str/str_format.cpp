@@ -54,14 +54,14 @@ void adopt(str_t* s, str_t* fresh) {
   str_uninit(fresh);
 }
 
-// The length of a string's text. str_len hops by lead byte and never over a zero
-// byte, so it ends at the first zero byte: the same as strlen.
+// The length of a string's text, as str_len gives it (strlen's; see
+// private_str_utf8_next).
 int32_t text_len(const str_t* s) {
   return s != nullptr && s->buf != nullptr ? static_cast<int32_t>(std::strlen(s->buf)) : 0;
 }
 
-// Whether all n bytes at p lie in 0x01..0x7F: such text converts from UTF-8 (or
-// ASCII) to UTF-8 unchanged, so a copy through str_from would hold these bytes.
+// Whether all n bytes at p lie in 0x01..0x7F, which every conversion from UTF-8
+// or ASCII into UTF-8 keeps as they are.
 bool is_ascii(const char* p, int64_t n) {
   unsigned char any = 0;
   for (int64_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
@@ -333,8 +333,8 @@ int64_t collapse_pass(const char* t, int32_t n, const bool* inSet, char* out) {
 
 str_t* str_arg_str(const str_t* tmpl, const str_t* value, int32_t width, char fill) {
   if (tmpl == nullptr) return nullptr;
-  // The value is used as str_dup makes it. ASCII text comes out of str_dup
-  // unchanged and is read in place; any other is copied as before.
+  // The value is used as str_dup makes it: ASCII text, which str_dup keeps as it
+  // is, is read in place; any other is copied first.
   const char* text = value != nullptr ? value->buf : nullptr;
   const int32_t n = text_len(value);
   if (text == nullptr || is_ascii(text, n)) return fill_placeholder(tmpl, text, n, width, fill);
@@ -348,8 +348,8 @@ str_t* str_arg_char(const str_t* tmpl, char c, int32_t width, char fill) {
   return arg_text(tmpl, str_from(&c, 1, STR_ASCII), width, fill);
 }
 
-// str_arg_int and str_arg_long: the value text of str_from_int is the digits that
-// write_integer makes (ASCII, so str_arg_str would use them unchanged).
+// str_arg_int and str_arg_long fill in the digits of write_integer, the text of
+// str_from_int, straight from the stack (ASCII, which str_arg_str reads as it is).
 namespace {
 str_t* arg_integer(const str_t* tmpl, int64_t value, int32_t width, int32_t base, char fill) {
   if (tmpl == nullptr) return nullptr;
@@ -388,8 +388,8 @@ str_t* str_from_huge(int64_t value, int32_t base) {
   if (base < 2 || base > 36) base = 10;
   char digits[72];
   const int32_t n = write_integer(value, base, digits);
-  // The digits are ASCII: str_from(digits, n, STR_ASCII) would hold them as they
-  // are in a buffer of n + 1 bytes, which is what new_text makes.
+  // The digits are ASCII, so they are the string's text as they are, in an
+  // exact-fit buffer of n + 1 bytes.
   str_t* s = new_text(n);
   if (s != nullptr) std::memcpy(s->buf, digits, static_cast<size_t>(n));
   return s;

@@ -20,7 +20,9 @@ inline int32_t private_str_utf8_seq_len(unsigned char lead) {
 
 // The character after the one at p, which is not at a terminator: p plus the
 // length its lead byte announces, or the zero byte that lies among those bytes, so
-// that a walk never steps over a terminator.
+// that a walk never steps over a terminator. A walk run to the end therefore stops
+// at the first zero byte: every length it measures is strlen's, which the string
+// functions rely on when they measure a text with strlen instead.
 inline const char* private_str_utf8_next(const char* p) {
   const int32_t n = private_str_utf8_seq_len(static_cast<unsigned char>(*p));
   for (int32_t k = 1; k < n; ++k) {
