@@ -32,6 +32,7 @@ TEST(Unload, DlcloseRunsTheHooksInOrderAndNoTimerFiresAfterwards) {
             "hook second\n"
             "hook first\n"
             "unloaded\n"
+            "descriptor closed\n"
             "ticks after unload: 0\n");
 }
 

@@ -5,6 +5,7 @@
 //   ticked                       the timer fired while the library was loaded
 //   hook third / second / first  the hooks of the fresh manager, run at dlclose
 //   unloaded                     dlopen(RTLD_NOLOAD) no longer finds the library
+//   descriptor closed            the pump's descriptor was closed at unload
 //   ticks after unload: N        callbacks seen in the two seconds after dlclose
 // and "error: ..." (exit status 2) when a step cannot be taken.
 //
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     const int n = poll(&ready, watching ? 1 : 0, 100);
     if (n > 0 && (ready.revents & POLLNVAL) != 0) watching = false;  // closed at unload
   }
+  if (!watching) std::printf("descriptor closed\n");
   std::printf("ticks after unload: %d\n", gTicks - before);
   return 0;
 }

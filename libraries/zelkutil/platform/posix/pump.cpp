@@ -40,8 +40,7 @@ struct ThreadRecord {
 struct TimerRecord {
   uintptr_t id;
   uint32_t intervalMs;
-  int64_t dueMs;       // monotonic time at which it is next due
-  uint64_t lastPass;   // the pump pass that ran it last (a pass runs a timer once)
+  int64_t dueMs;  // monotonic time at which it is next due
   TimerProc proc;
   ThreadRecord* owner;
   TimerRecord* next;
@@ -51,7 +50,6 @@ std::mutex gLock;
 TimerRecord* gTimers = nullptr;  // in the order they were set
 ThreadRecord* gThreads = nullptr;
 uintptr_t gLastId = 0;
-uint64_t gPass = 0;
 pthread_key_t gExitKey;
 bool gExitKeyMade = false;
 
@@ -185,7 +183,7 @@ uintptr_t setTimer(void* window, uintptr_t, uint32_t elapseMs, TimerProc proc) {
   ThreadRecord* thread = ownThread();
   if (thread == nullptr) return 0;
   auto* timer = new (std::nothrow)
-      TimerRecord{0, elapseMs, monotonicMs() + elapseMs, 0, proc, thread, nullptr};
+      TimerRecord{0, elapseMs, monotonicMs() + elapseMs, proc, thread, nullptr};
   if (timer == nullptr) {
     errno = ENOMEM;
     return 0;
@@ -213,24 +211,21 @@ bool killTimer(void* window, uintptr_t id) {
 
 namespace {
 
-// Runs each due timer of the calling thread once; returns how many ran. The
-// lock is taken anew for each timer and never held while a procedure runs, so
-// a procedure that kills a later timer keeps it from running, and one that
-// pumps (a nested loop) starts a pass of its own in which what already ran is
-// not yet due again.
+// Runs each due timer of the calling thread once; returns how many ran. A timer
+// is rescheduled (at least kTimerMinimumMs ahead) before its procedure runs, so
+// it is not due again in this pass; a nested pump that its procedure runs finds
+// it due only once its interval has passed again. The lock is taken anew for each timer and never held while a procedure
+// runs, so a procedure that kills a later timer keeps it from running.
 int runDue() {
   std::unique_lock<std::mutex> hold(gLock);
   ThreadRecord* self = findThread(pthread_self());
   if (self == nullptr) return 0;
-  const uint64_t pass = ++gPass;
   const int64_t now = monotonicMs();
   int ran = 0;
   for (;;) {
     TimerRecord* due = gTimers;
-    while (due != nullptr && (due->owner != self || due->dueMs > now || due->lastPass == pass))
-      due = due->next;
+    while (due != nullptr && (due->owner != self || due->dueMs > now)) due = due->next;
     if (due == nullptr) break;
-    due->lastPass = pass;
     due->dueMs = now + due->intervalMs;
     rearm(self);
     const TimerProc proc = due->proc;
