@@ -36,15 +36,18 @@ TEST(Unload, DlcloseRunsTheHooksInOrderAndNoTimerFiresAfterwards) {
             "ticks after unload: 0\n");
 }
 
-TEST(Unload, TheApplicationDirectoryGoesBeforeTheHooksRun) {
+TEST(Unload, TheApplicationDirectoryGoesBeforeTheHooksRunAndTheTimersAfter) {
   int status = -1;
   const std::string out = run(std::string("'") + ZELK_EXIT_PROBE + "'", status);
   EXPECT_EQ(status, 0) << out;
   int before = -1, after = -1, atUnload = -1;
-  ASSERT_EQ(std::sscanf(out.c_str(), "before appPath: %d\nafter appPath: %d\nat unload: %d", &before,
-                        &after, &atUnload),
-            3)
+  char timer[8] = "";
+  ASSERT_EQ(std::sscanf(out.c_str(),
+                        "before appPath: %d\nafter appPath: %d\nat unload: %d\ntimer at unload: %7s",
+                        &before, &after, &atUnload, timer),
+            4)
       << out;
+  EXPECT_STREQ(timer, "yes");
   EXPECT_GT(after, before);
   EXPECT_EQ(atUnload, before) << out;
 }

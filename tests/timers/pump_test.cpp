@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -178,10 +179,12 @@ TEST_F(Pump, EachThreadHasOneDescriptorOfItsOwn) {
   EXPECT_NE(theirs, mine);
 }
 
-TEST_F(Pump, WaitingWithoutATimerReturnsAtOnceForMinusOne) {
-  int ran = -2;
-  std::thread([&] { ran = pumpMessages(-1); }).join();
-  EXPECT_EQ(ran, 0);
+TEST_F(Pump, WaitingWithoutATimerReturnsAtOnceForANegativeTimeOut) {
+  for (int timeout : {-1, -5, INT_MIN}) {
+    int ran = -2;
+    std::thread([&] { ran = pumpMessages(timeout); }).join();
+    EXPECT_EQ(ran, 0) << timeout;
+  }
 }
 
 TEST_F(Pump, SystemCallFailuresAreReported) {

@@ -94,10 +94,13 @@ void dropThreadRecord(ThreadRecord* record) {
   delete record;
 }
 
-// The thread-exit destructor of a record: its timers go with it.
-void threadExited(void* value) {
+// The thread-exit destructor of a record (it runs on the exiting thread): its
+// timers go with it. A record that shutDownPump freed meanwhile is no longer
+// listed for this thread and is left alone.
+void threadExited(void*) {
   const std::lock_guard<std::mutex> hold(gLock);
-  auto* record = static_cast<ThreadRecord*>(value);
+  ThreadRecord* record = findThread(pthread_self());
+  if (record == nullptr) return;
   for (TimerRecord** link = &gTimers; *link != nullptr;) {
     TimerRecord* timer = *link;
     if (timer->owner != record) {
