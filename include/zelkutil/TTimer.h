@@ -60,6 +60,10 @@
 
 struct TTimerRegistry;
 
+/**
+ * A timer of the process-wide registry, made by add and deleted by remove or
+ * removeAll; the static members are the registry and its clock.
+ */
 class ZELK_API TTimer {
  public:
   /** The function a timer calls when it fires; its result is not used. */
@@ -84,7 +88,9 @@ class ZELK_API TTimer {
    *
    * Ownership: the registry owns the timer; `data` stays the caller's.
    * After a failure: the registry holds what it held before; the clock may have
-   *         been set up.
+   *         been set up. A system timer that cannot start is no failure of add:
+   *         the timer is added and no pass runs until the clock is set up again
+   *         (see setManualClock).
    */
   static int add(int period, Callback callback, void* data, bool active = true);
 
@@ -101,6 +107,7 @@ class ZELK_API TTimer {
    *
    * Ownership: a pointer from getTimer for this id is invalid once the timer is
    * deleted.
+   * After a failure (false): nothing has changed.
    */
   static bool remove(int id);
 
@@ -143,6 +150,10 @@ class ZELK_API TTimer {
    * @param period  seconds between two system ticks; ignored when `manual`. The
    *                system timer ticks at least every 10 ms and at most every
    *                2147483647 ms, whatever the period asks
+   *
+   * After a failure: when the system cannot start the system timer, the clock
+   * still counts as set up and no pass runs until it is set up again (a switch
+   * of mode, or the last timer removed and a new one added).
    */
   static void setManualClock(bool manual, int period);
 
