@@ -49,14 +49,9 @@
 #ifndef ZELKUTIL_TTIMER_H
 #define ZELKUTIL_TTIMER_H
 
-#include <stddef.h>
 #include <stdint.h>
 #include <zelkutil/zelk_export.h>
-#include <zelkutil/flat/memory.h>
 #include <zelkutil/flat/pump.h>
-
-#include <new>
-#include <vector>
 
 struct TTimerRegistry;
 
@@ -201,48 +196,6 @@ class ZELK_API TTimer {
    */
   TTimer& operator=(const TTimer& other);
 
-  /**
-   * The allocator of the registry's vectors: tracked memory (memory_allocate),
-   * so the registry shows in memory_allocated() and fails as memory does. The
-   * library catches its std::bad_alloc; no exception leaves a member.
-   */
-  template <class T>
-  struct Allocator {
-    /** The element type. */
-    typedef T value_type;
-    /** An allocator; it has no state. */
-    Allocator() = default;
-    /** A copy from the allocator of another element type; it has no state. */
-    template <class U>
-    Allocator(const Allocator<U>&) {}
-    /**
-     * Room for `n` elements from memory_allocate.
-     *
-     * @param n  the number of elements
-     * @return the block; throws std::bad_alloc when it cannot be had
-     *
-     * Ownership: the caller releases the block with deallocate.
-     */
-    T* allocate(size_t n) {
-      if (n > static_cast<size_t>(INT32_MAX) / sizeof(T)) throw std::bad_alloc();
-      void* p = memory_allocate(static_cast<int32_t>(n * sizeof(T)));
-      if (p == nullptr) throw std::bad_alloc();
-      return static_cast<T*>(p);
-    }
-    /**
-     * Releases a block from allocate.
-     *
-     * @param p  the block
-     */
-    void deallocate(T* p, size_t) { memory_free(p); }
-    /** @return true: every allocator releases the blocks of every other. */
-    template <class U>
-    bool operator==(const Allocator<U>&) const { return true; }
-    /** @return false: every allocator releases the blocks of every other. */
-    template <class U>
-    bool operator!=(const Allocator<U>&) const { return false; }
-  };
-
  private:
   friend struct TTimerRegistry;
 
@@ -264,8 +217,11 @@ class ZELK_API TTimer {
   void* mData;
   int64_t mLastTime;
 
-  static std::vector<TTimer*, Allocator<TTimer*> > mTimers;
-  static std::vector<int, Allocator<int> > mTimersToBeDeleted;
+  /* The registry's vectors, of types defined inside the library. */
+  struct TimerList;
+  struct IdList;
+  static TimerList mTimers;
+  static IdList mTimersToBeDeleted;
   static int mNextId;
   static int mClockPeriod;
   static unsigned int muTimerID;

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "lifetime/lifetime.h"
+#include "classes/TTimerRegistry.h"
 #include "platform/posix/syscalls.h"
 
 class FakeClock {

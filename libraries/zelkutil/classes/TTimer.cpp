@@ -18,12 +18,12 @@
 #include <climits>
 #include <new>
 
-#include "lifetime/lifetime.h"
+#include "classes/TTimerRegistry.h"
 #include "platform/port_pump.h"
 
 namespace {
 
-bool isQueued(const std::vector<int, TTimer::Allocator<int> >& queue, int id) {
+bool isQueued(const std::vector<int, zelk::TrackedAllocator<int> >& queue, int id) {
   for (int queued : queue)
     if (queued == id) return true;
   return false;

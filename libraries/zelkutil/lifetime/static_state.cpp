@@ -34,6 +34,7 @@
 #include <zelkutil/TStr.h>
 #include <zelkutil/TTimer.h>
 
+#include "classes/TTimerRegistry.h"
 #include "lifetime/lifetime.h"
 
 // 1. A string built from a null handle: no str_t, null and empty.
@@ -41,8 +42,8 @@ const TStr TStr::null{static_cast<void*>(nullptr)};
 
 // 2. The timer registries and the clock's state (empty, not set up), then the
 // guard that empties them at unload, before the vectors are destroyed.
-std::vector<TTimer*, TTimer::Allocator<TTimer*> > TTimer::mTimers;
-std::vector<int, TTimer::Allocator<int> > TTimer::mTimersToBeDeleted;
+TTimer::TimerList TTimer::mTimers;
+TTimer::IdList TTimer::mTimersToBeDeleted;
 int TTimer::mNextId = 0;
 int TTimer::mClockPeriod = TTimer::DEFAULT_CLOCK_PERIOD;
 unsigned int TTimer::muTimerID = 0;
