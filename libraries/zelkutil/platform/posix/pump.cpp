@@ -137,29 +137,34 @@ ThreadRecord* ownThread() {
 // 2. Arming a thread's descriptor
 // ---------------------------------------------------------------------------
 
-// Clears a pending expiry and arms the descriptor for the thread's earliest due
-// timer, or leaves it disarmed when the thread has none.
-void rearm(ThreadRecord* thread) {
-  uint64_t expiries = 0;
-  sys.read(thread->fd, &expiries, sizeof expiries);
+// The earliest due time of the thread's timers; false when it has none.
+bool earliestDue(const ThreadRecord* thread, int64_t& earliest) {
   bool any = false;
-  int64_t earliest = 0;
   for (const TimerRecord* timer = gTimers; timer != nullptr; timer = timer->next) {
     if (timer->owner != thread) continue;
     if (!any || timer->dueMs < earliest) earliest = timer->dueMs;
     any = true;
   }
-  struct itimerspec spec {};
-  if (any) {
+  return any;
+}
+
+// Clears a pending expiry and arms the descriptor for the thread's earliest due
+// timer, or leaves it disarmed when the thread has none.
+void rearm(ThreadRecord* thread) {
+  uint64_t expiries = 0;
+  sys.read(thread->fd, &expiries, sizeof expiries);
+  int64_t earliest = 0;
+  struct itimerspec when {};
+  if (earliestDue(thread, earliest)) {
     const int64_t wait = earliest - monotonicMs();
     if (wait > 0) {
-      spec.it_value.tv_sec = static_cast<time_t>(wait / 1000);
-      spec.it_value.tv_nsec = static_cast<long>(wait % 1000) * 1000000;
+      when.it_value.tv_sec = static_cast<time_t>(wait / 1000);
+      when.it_value.tv_nsec = static_cast<long>(wait % 1000) * 1000000;
     } else {
-      spec.it_value.tv_nsec = 1;  // due already: readable at once (0 would disarm)
+      when.it_value.tv_nsec = 1;  // due already: readable at once (0 would disarm)
     }
   }
-  sys.timerfd_settime(thread->fd, 0, &spec, nullptr);
+  sys.timerfd_settime(thread->fd, 0, &when, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -217,8 +222,9 @@ namespace {
 // Runs each due timer of the calling thread once; returns how many ran. A timer
 // is rescheduled (at least kTimerMinimumMs ahead) before its procedure runs, so
 // it is not due again in this pass; a nested pump that its procedure runs finds
-// it due only once its interval has passed again. The lock is taken anew for each timer and never held while a procedure
-// runs, so a procedure that kills a later timer keeps it from running.
+// it due only once its interval has passed again. The lock is taken anew for
+// each timer and never held while a procedure runs, so a procedure that kills a
+// later timer keeps it from running.
 int runDue() {
   std::unique_lock<std::mutex> hold(gLock);
   ThreadRecord* self = findThread(pthread_self());
@@ -245,18 +251,13 @@ int runDue() {
   return ran;
 }
 
-// The earliest due time of the calling thread's timers; false when it has none.
+// The earliest due time of the calling thread's timers (false when it has
+// none) and its descriptor (-1 when it has no record).
 bool nextDue(int64_t& due, int& fd) {
   const std::lock_guard<std::mutex> hold(gLock);
   const ThreadRecord* self = findThread(pthread_self());
-  bool any = false;
-  for (const TimerRecord* timer = gTimers; self != nullptr && timer != nullptr; timer = timer->next) {
-    if (timer->owner != self) continue;
-    if (!any || timer->dueMs < due) due = timer->dueMs;
-    any = true;
-  }
   fd = self != nullptr ? self->fd : -1;
-  return any;
+  return self != nullptr && earliestDue(self, due);
 }
 
 }  // namespace
