@@ -12,6 +12,7 @@
  *   flat/list.h       list_     doubly linked lists and their iterators
  *   flat/hashmap.h    hashmap_  hash maps and their iterators
  *   flat/path.h       path_     Windows-style paths on the file system
+ *   flat/pump.h       zelk_pump_ the message pump that runs TTimer's clock
  *
  * Conventions shared by all families:
  *  - 1 is success and 0 failure, or a null pointer, or -1 for "not found",
@@ -34,5 +35,6 @@
 #include <zelkutil/flat/list.h>
 #include <zelkutil/flat/hashmap.h>
 #include <zelkutil/flat/path.h>
+#include <zelkutil/flat/pump.h>
 
 #endif /* ZELKUTIL_ZELKUTIL_H */

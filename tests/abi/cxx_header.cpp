@@ -2,6 +2,8 @@
 #include <zelkutil/zelkutil.h>
 #include <zelkutil/TStr.h>
 #include <zelkutil/TPath.h>
+#include <zelkutil/TTimer.h>
+#include <zelkutil/CZelkUtilObjectManager.h>
 
 #include <cstdio>
 

@@ -16,6 +16,8 @@
 //                    _wchdir, _wgetcwd) and GetFileAttributesW
 //   port_cmdline.h   GetCommandLineW, CommandLineToArgvW, the quoting of command
 //                    lines, the executable suffix of the platform
+//   port_pump.h      thread timers (SetTimer / KillTimer with a timer procedure and
+//                    no window), the message pump that runs them, _time64
 //
 // Every tunable default of the POSIX backend is read from an environment variable
 // named ZELK_PORT_*, listed in docs/platform.md.
@@ -23,4 +25,5 @@
 
 #include "platform/port_cmdline.h"
 #include "platform/port_files.h"
+#include "platform/port_pump.h"
 #include "platform/port_text.h"

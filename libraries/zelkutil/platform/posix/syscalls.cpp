@@ -29,6 +29,13 @@ char* getcwd(char* buf, size_t size) { return ::getcwd(buf, size); }
 char* realpath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 ssize_t readlink(const char* path, char* buf, size_t size) { return ::readlink(path, buf, size); }
 FILE* fdopen(int fd, const char* mode) { return ::fdopen(fd, mode); }
+int timerfd_create(int clockid, int flags) { return ::timerfd_create(clockid, flags); }
+int timerfd_settime(int fd, int flags, const struct itimerspec* value, struct itimerspec* old) {
+  return ::timerfd_settime(fd, flags, value, old);
+}
+int poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); }
+int clock_gettime(clockid_t clock, struct timespec* ts) { return ::clock_gettime(clock, ts); }
+time_t time(time_t* out) { return ::time(out); }
 }  // namespace real
 
 constexpr std::string_view kNames[] = {

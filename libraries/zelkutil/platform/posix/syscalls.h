@@ -15,11 +15,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <span>
 #include <string_view>
 
@@ -43,7 +46,13 @@ namespace zelk::port::posix {
   X(getcwd, char*, (char* buf, size_t size))                                    \
   X(realpath, char*, (const char* path, char* resolved))                        \
   X(readlink, ssize_t, (const char* path, char* buf, size_t size))              \
-  X(fdopen, FILE*, (int fd, const char* mode))
+  X(fdopen, FILE*, (int fd, const char* mode))                                 \
+  X(timerfd_create, int, (int clockid, int flags))                              \
+  X(timerfd_settime, int,                                                       \
+    (int fd, int flags, const struct itimerspec* value, struct itimerspec* old)) \
+  X(poll, int, (struct pollfd* fds, nfds_t count, int timeoutMs))               \
+  X(clock_gettime, int, (clockid_t clock, struct timespec* ts))                 \
+  X(time, time_t, (time_t* out))
 
 // The table: one pointer per call, named after the call.
 struct SyscallTable {
