@@ -84,6 +84,11 @@ TEST(StrEditOutOfMemory, PiecesAreWholeOrNull) {
   const Str text("h\xC3\xA9llo w\xC3\xB6rld"), empty(""), null(nullptr);
   for (const Str* s : {&text, &empty, &null}) {
     for (int32_t n : {-1, 0, 3, 40}) {
+      if (str_null(*s)) {  // nothing to cut: no string, and no allocation to fail
+        allocatesNothing<bool>("str_left and str_right of a null-state string",
+                               [&] { return str_left(*s, n) == nullptr && str_right(*s, n) == nullptr; });
+        continue;
+      }
       wholeOrNull("str_left " + std::to_string(n), [&] { return str_left(*s, n); }, {*s});
       wholeOrNull("str_right " + std::to_string(n), [&] { return str_right(*s, n); }, {*s});
       if (str_utf8_char_count(*s) >= n && !str_null(*s)) {
