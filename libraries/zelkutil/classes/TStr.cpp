@@ -145,44 +145,71 @@ bool TStr::operator>=(const char* t) const { return str_utf8_cmp(orNull(mStr), t
 // operator+ is "a copy of this string with the other appended by cat". The
 // result is built in one buffer of exactly the final size (the size the copy
 // would have grown to), so it costs one allocation for the text instead of
-// the copy's and the append's. A result is never null: copying a null string
-// gives an empty one.
+// the copy's and the append's. Copying a null string gives an empty one.
+//
+// A result that cannot be built (memory ran out) is a string without handle
+// that carries kUnbuilt as its view mark, and every operator+ with such an
+// operand gives one again: so a chain of + with one failed step ends without
+// handle, not with the text of the steps after it. The mark is no view: every
+// view member checks for a handle first, and clearCachedEncoding never frees it.
 //
 // The lengths are byte counts up to the first zero byte: a lead-byte walk (as
 // str_len and str_utf8_len make) never steps over a zero byte, so it ends at the
 // first one, where strlen ends. Appending all characters of a text copies
 // exactly those bytes.
 namespace {
-TStr joined(const str_t* a, const char* b) {
+int32_t gUnbuiltMark = -1;  // no encoding: never taken for a cached view
+void* const kUnbuilt = &gUnbuiltMark;
+
+// The joined text as a new str_t; null when memory runs out.
+str_t* joined(const str_t* a, const char* b) {
   const size_t na = a->buf ? std::strlen(a->buf) : 0;
   const size_t nb = b ? std::strlen(b) : 0;
-  if (na + nb > INT32_MAX - 2) return TStr::null;
+  if (na + nb > INT32_MAX - 2) return nullptr;
   const auto total = static_cast<int32_t>(na + nb);
   str_t* r = str_init();
-  if (!r) return TStr::null;
+  if (!r) return nullptr;
   if (total == 0) {
-    str_utf8_set(r, "");
-  } else if (str_buffer(r, total)) {  // zero-filled: room for both and the terminator
+    if (!str_utf8_set(r, "")) {
+      str_uninit(r);
+      return nullptr;
+    }
+  } else if (str_buffer(r, total) && r->capacity > total) {  // zero-filled: room for both
     if (na) std::memcpy(r->buf, a->buf, na);
     if (nb) std::memcpy(r->buf + na, b, nb);
+  } else {
+    str_uninit(r);
+    return nullptr;
   }
-  return adopt(r);
+  return r;
 }
 }  // namespace
 
 TStr TStr::operator+(const TStr& other) const {
-  return joined(orNull(mStr), orNull(other.mStr)->buf);
+  const bool unbuilt = (!mStr && mEncoded == kUnbuilt) || (!other.mStr && other.mEncoded == kUnbuilt);
+  TStr r(static_cast<void*>(unbuilt ? nullptr : joined(orNull(mStr), orNull(other.mStr)->buf)));
+  if (!r.mStr) r.mEncoded = kUnbuilt;
+  return r;
 }
 
-TStr TStr::operator+(const char* text) const { return joined(orNull(mStr), text); }
+TStr TStr::operator+(const char* text) const {
+  const bool unbuilt = !mStr && mEncoded == kUnbuilt;
+  TStr r(static_cast<void*>(unbuilt ? nullptr : joined(orNull(mStr), text)));
+  if (!r.mStr) r.mEncoded = kUnbuilt;
+  return r;
+}
 
 // TStr(c) turns a byte of 0x80 or more into "?" and '\0' into nothing.
 TStr TStr::operator+(char c) const {
   const OneByte one(static_cast<unsigned char>(c) < 0x80 ? c : '?');
-  return joined(orNull(mStr), one.text);
+  return *this + one.text;
 }
 
-TStr TStr::operator+(char32_t codePoint) const { return *this + TStr(codePoint); }
+TStr TStr::operator+(char32_t codePoint) const {
+  TStr part(codePoint);  // without handle only when memory ran out
+  if (!part.mStr) part.mEncoded = kUnbuilt;
+  return *this + part;
+}
 
 TStr& TStr::operator+=(const TStr& other) {
   cat(other);
@@ -251,7 +278,7 @@ char16_t* TStr::toUtf16LE() const { return static_cast<char16_t*>(asEncoding(STR
 char16_t* TStr::toUtf16BE() const { return static_cast<char16_t*>(asEncoding(STR_UTF16BE)); }
 
 void TStr::clearCachedEncoding() const {
-  memory_free(mEncoded);
+  if (mEncoded != kUnbuilt) memory_free(mEncoded);
   mEncoded = nullptr;
 }
 
@@ -301,6 +328,7 @@ TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
   clearCachedEncoding();
   if (!editable(mStr)) return *this;
   str_t* result = str_replace_all(mStr, orNull(separators.mStr), orNull(with.mStr));
+  if (!result) return *this;  // out of memory: the text stays
   str_uninit(mStr);
   mStr = result;
   return *this;
@@ -355,29 +383,34 @@ TStr TStr::mid(int from, int count) const { return adopt(str_mid(orNull(mStr), f
 TStr TStr::left(int count) const { return adopt(str_left(orNull(mStr), count)); }
 TStr TStr::right(int count) const { return adopt(str_right(orNull(mStr), count)); }
 
-// The rewriting members work on a copy: str_dup, then the in-place function.
+// The rewriting members work on a copy: str_dup, then the in-place function,
+// which reports 0 when memory runs out. A copy that cannot be made or rewritten
+// gives a string without handle.
 namespace {
 template <typename Rewrite>
 TStr rewritten(const str_t* s, Rewrite rewrite) {
   str_t* copy = str_dup(orNull(s));
-  if (copy) rewrite(copy);
+  if (copy && !rewrite(copy)) {
+    str_uninit(copy);
+    copy = nullptr;
+  }
   return adopt(copy);
 }
 }  // namespace
 
-TStr TStr::upper() const { return rewritten(mStr, [](str_t* c) { str_upper(c); }); }
-TStr TStr::lower() const { return rewritten(mStr, [](str_t* c) { str_lower(c); }); }
+TStr TStr::upper() const { return rewritten(mStr, [](str_t* c) { str_upper(c); return true; }); }
+TStr TStr::lower() const { return rewritten(mStr, [](str_t* c) { str_lower(c); return true; }); }
 TStr TStr::stripWhiteSpace() const {
-  return rewritten(mStr, [](str_t* c) { str_strip_whitespace(c); });
+  return rewritten(mStr, [](str_t* c) { str_strip_whitespace(c); return true; });
 }
 TStr TStr::simplifyWhiteSpace() const {
-  return rewritten(mStr, [](str_t* c) { str_simplify_whitespace(c); });
+  return rewritten(mStr, [](str_t* c) { str_simplify_whitespace(c); return true; });
 }
 TStr TStr::collapse(const TStr& separators) const {
   const str_t* set = orNull(separators.mStr);
-  return rewritten(mStr, [set](str_t* c) { str_collapse(c, set); });
+  return rewritten(mStr, [set](str_t* c) { return str_collapse(c, set) != 0; });
 }
-TStr TStr::expand() const { return rewritten(mStr, [](str_t* c) { str_expand(c); }); }
+TStr TStr::expand() const { return rewritten(mStr, [](str_t* c) { return str_expand(c) != 0; }); }
 
 // ---- searching ----------------------------------------------------------------------
 
@@ -476,16 +509,13 @@ TStr& TStr::setAscii(const char* text, int length) {
 
 bool TStr::setUtf8(const char* text) {
   clearCachedEncoding();
-  if (!editable(mStr)) return false;
-  str_utf8_set(mStr, text);
-  return true;
+  return editable(mStr) && str_utf8_set(mStr, text) != 0;
 }
 
 namespace {
+// False when memory runs out (the text then stays).
 inline bool setFrom(str_t*& s, const void* bytes, int32_t n, int32_t encoding) {
-  if (!editable(s)) return false;
-  str_set(s, bytes, n, encoding);
-  return true;
+  return editable(s) && str_set(s, bytes, n, encoding) != 0;
 }
 }  // namespace
 
