@@ -28,7 +28,7 @@ str_t* textOf(const TStr& path) { return static_cast<str_t*>(path.handle()); }
 
 // The str_t of a path that is about to change: a path without handle gets a
 // null-state one first, as every modifying TStr member does.
-str_t* editable(TPath& path) {
+str_t* handleToChange(TPath& path) {
   if (path.handle() == nullptr) static_cast<TStr&>(path) = TStr();
   return textOf(path);
 }
@@ -40,15 +40,15 @@ bool failedOn(const str_t* result, const TStr& source) {
   return result == nullptr && text != nullptr && text->buf != nullptr;
 }
 
-// A path taking over a result of the path_ family taken from `source`: without
+// A path owning a result of the path_ family taken from `source`: without
 // handle when memory ran out, an empty path for any other null.
-TPath adopt(str_t* s, const TStr& source) {
+TPath pathResult(str_t* s, const TStr& source) {
   if (failedOn(s, source)) return TPath(static_cast<void*>(nullptr));
   return s != nullptr ? TPath(static_cast<void*>(s)) : TPath();
 }
 
 // The same, as a TStr.
-TStr adoptText(str_t* s, const TStr& source) {
+TStr textResult(str_t* s, const TStr& source) {
   if (failedOn(s, source)) return TStr(static_cast<void*>(nullptr));
   return s != nullptr ? TStr(static_cast<void*>(s)) : TStr();
 }
@@ -113,7 +113,7 @@ TPath TPath::operator+(const TStr& component) const {
   TPath joined(*this);
   const bool copied = joined.handle() != nullptr || handle() == nullptr;
   const str_t* part = textOf(component);
-  if (!copied || (!str_empty(part) && path_push(editable(joined), part) == 0)) {
+  if (!copied || (!str_empty(part) && path_push(handleToChange(joined), part) == 0)) {
     static_cast<TStr&>(joined) = TStr(static_cast<void*>(nullptr));
   }
   return joined;
@@ -133,24 +133,24 @@ TPath& TPath::operator+=(const char* component) { return push(TStr(component)); 
 
 TPath& TPath::push(const TStr& component) {
   clearCachedEncoding();
-  path_push(editable(*this), textOf(component));
+  path_push(handleToChange(*this), textOf(component));
   return *this;
 }
 
 TPath& TPath::unshift(const TStr& component) {
   clearCachedEncoding();
-  path_unshift(editable(*this), textOf(component));
+  path_unshift(handleToChange(*this), textOf(component));
   return *this;
 }
 
 TPath TPath::pop() {
   clearCachedEncoding();
-  return adopt(path_pop(textOf(*this)), *this);
+  return pathResult(path_pop(textOf(*this)), *this);
 }
 
 TPath TPath::shift() {
   clearCachedEncoding();
-  return adopt(path_shift(textOf(*this)), *this);
+  return pathResult(path_shift(textOf(*this)), *this);
 }
 
 // False only when memory runs out; the path then stays as it is.
@@ -187,12 +187,12 @@ TPath TPath::dirPath(bool absolute) const {
 // Localising rewrites bytes in place, so the view of the old text goes too.
 TStr TPath::baseName() {
   clearCachedEncoding();
-  return adoptText(path_basename(textOf(*this)), *this);
+  return textResult(path_basename(textOf(*this)), *this);
 }
 
 TStr TPath::extension() {
   clearCachedEncoding();
-  return adoptText(path_ext(textOf(*this)), *this);
+  return textResult(path_ext(textOf(*this)), *this);
 }
 
 // path_absolute gives null only when memory runs out (an unreadable working

@@ -2,7 +2,7 @@
 // text in one encoding. Everything else forwards to the flat str_ functions.
 //
 // Map of this file:
-//   helpers        null stand-in for handle-less strings, adoption
+//   helpers        null stand-in for handle-less strings, owning results
 //   construction   constructors, destructor, assignment
 //   operators      comparison, concatenation, conversions
 //   views          asEncoding and the members built on it
@@ -37,8 +37,9 @@ constexpr int32_t kViewTail = 4;
 
 inline const str_t* orNull(const str_t* s) { return s ? s : &kNullStr; }
 
-// A new TStr adopting a str_t that a flat function returned (none for null).
-inline TStr adopt(str_t* s) { return TStr(static_cast<void*>(s)); }
+// A new TStr owning a str_t that a flat function returned (without handle for
+// null).
+inline TStr owning(str_t* s) { return TStr(static_cast<void*>(s)); }
 
 // A zero-terminated text of one byte, as the byte-wise members pass it on.
 struct OneByte {
@@ -49,7 +50,7 @@ struct OneByte {
 // Gives a string without handle a null-state one, as every modifying member
 // does first; false only when even that cannot be allocated (the member then
 // does nothing).
-inline bool editable(str_t*& s) {
+inline bool ensureHandle(str_t*& s) {
   if (!s) s = str_init();
   return s != nullptr;
 }
@@ -220,7 +221,7 @@ TStr& TStr::operator+=(const TStr& other) {
 // here straight from the caller's bytes.
 TStr& TStr::operator+=(const char* text) {
   clearCachedEncoding();
-  if (editable(mStr) && text) str_cat_utf8_limit(mStr, text, INT32_MAX);
+  if (ensureHandle(mStr) && text) str_cat_utf8_limit(mStr, text, INT32_MAX);
   return *this;
 }
 
@@ -294,17 +295,17 @@ void* TStr::handle() const { return mStr; }
 
 // ---- editing in place -------------------------------------------------------------
 //
-// Each modifying member drops the view and, through editable(), gives a string
+// Each modifying member drops the view and, through ensureHandle(), gives a string
 // without handle a null-state one first.
 
 char* TStr::buffer(int32_t size) {
   // The view is deliberately kept.
-  return editable(mStr) ? str_buffer(mStr, size) : nullptr;
+  return ensureHandle(mStr) ? str_buffer(mStr, size) : nullptr;
 }
 
 int32_t TStr::cat(const TStr& other) {
   clearCachedEncoding();
-  if (!editable(mStr)) return 0;
+  if (!ensureHandle(mStr)) return 0;
   return str_cat(mStr, orNull(other.mStr));
 }
 
@@ -315,18 +316,18 @@ void TStr::clear() {
 
 void TStr::truncate(int count) {
   clearCachedEncoding();
-  if (editable(mStr)) str_truncate(mStr, count);
+  if (ensureHandle(mStr)) str_truncate(mStr, count);
 }
 
 void TStr::replace(const TStr& what, const TStr& with) {
   clearCachedEncoding();
-  if (!editable(mStr)) return;
+  if (!ensureHandle(mStr)) return;
   str_replace(mStr, orNull(what.mStr), orNull(with.mStr));
 }
 
 TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
   clearCachedEncoding();
-  if (!editable(mStr)) return *this;
+  if (!ensureHandle(mStr)) return *this;
   str_t* result = str_replace_all(mStr, orNull(separators.mStr), orNull(with.mStr));
   if (!result) return *this;  // out of memory: the text stays
   str_uninit(mStr);
@@ -336,13 +337,13 @@ TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
 
 void TStr::push(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
-  if (!editable(mStr)) return;
+  if (!ensureHandle(mStr)) return;
   str_push(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
 void TStr::unshift(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
-  if (!editable(mStr)) return;
+  if (!ensureHandle(mStr)) return;
   str_unshift(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
@@ -350,8 +351,8 @@ void TStr::unshift(const TStr& item, const TStr& joiner) {
 namespace {
 template <typename Take>
 TStr takeToken(str_t*& list, const TStr& separators, Take take) {
-  if (!editable(list)) return TStr::null;
-  return adopt(take(list, orNull(static_cast<const str_t*>(separators.handle()))));
+  if (!ensureHandle(list)) return TStr::null;
+  return owning(take(list, orNull(static_cast<const str_t*>(separators.handle()))));
 }
 }  // namespace
 
@@ -379,9 +380,9 @@ TStr TStr::shiftString(const TStr& separator) {
 
 // ---- pieces and rewritten copies ------------------------------------------------------
 
-TStr TStr::mid(int from, int count) const { return adopt(str_mid(orNull(mStr), from, count)); }
-TStr TStr::left(int count) const { return adopt(str_left(orNull(mStr), count)); }
-TStr TStr::right(int count) const { return adopt(str_right(orNull(mStr), count)); }
+TStr TStr::mid(int from, int count) const { return owning(str_mid(orNull(mStr), from, count)); }
+TStr TStr::left(int count) const { return owning(str_left(orNull(mStr), count)); }
+TStr TStr::right(int count) const { return owning(str_right(orNull(mStr), count)); }
 
 // The rewriting members work on a copy: str_dup, then the in-place function,
 // which reports 0 when memory runs out. A copy that cannot be made or rewritten
@@ -394,7 +395,7 @@ TStr rewritten(const str_t* s, Rewrite rewrite) {
     str_uninit(copy);
     copy = nullptr;
   }
-  return adopt(copy);
+  return owning(copy);
 }
 }  // namespace
 
@@ -435,19 +436,19 @@ int TStr::findSpan(const TStr& open, const TStr& close, int* spanLength, int fro
 // ---- placeholders -----------------------------------------------------------------------
 
 TStr TStr::arg(char c, int width, char fill) const {
-  return adopt(str_arg_char(orNull(mStr), c, width, fill));
+  return owning(str_arg_char(orNull(mStr), c, width, fill));
 }
 TStr TStr::arg(const TStr& value, int width, char fill) const {
-  return adopt(str_arg_str(orNull(mStr), orNull(value.mStr), width, fill));
+  return owning(str_arg_str(orNull(mStr), orNull(value.mStr), width, fill));
 }
 TStr TStr::arg(int32_t value, int width, int base, char fill) const {
-  return adopt(str_arg_int(orNull(mStr), value, width, base, fill));
+  return owning(str_arg_int(orNull(mStr), value, width, base, fill));
 }
 TStr TStr::arg(float value, int width, char format, int precision, char fill) const {
-  return adopt(str_arg_float(orNull(mStr), value, width, format, precision, fill));
+  return owning(str_arg_float(orNull(mStr), value, width, format, precision, fill));
 }
 TStr TStr::arg(double value, int width, char format, int precision, char fill) const {
-  return adopt(str_arg_double(orNull(mStr), value, width, format, precision, fill));
+  return owning(str_arg_double(orNull(mStr), value, width, format, precision, fill));
 }
 
 // ---- numbers ----------------------------------------------------------------------------
@@ -486,36 +487,36 @@ double TStr::toDouble(bool* ok) const {
   return v;
 }
 
-TStr TStr::number(int32_t value, int base) { return adopt(str_from_long(value, base)); }
+TStr TStr::number(int32_t value, int base) { return owning(str_from_long(value, base)); }
 
 TStr TStr::number(double value, char format, int precision) {
-  return adopt(str_from_double(value, format, precision));
+  return owning(str_from_double(value, format, precision));
 }
 
 TStr TStr::fromUcs2(const char16_t* text) {
   if (!text) return TStr();
   int32_t count = 0;
   while (text[count] != 0) ++count;
-  return adopt(str_from(text, 2 * count, STR_UTF16LE));
+  return owning(str_from(text, 2 * count, STR_UTF16LE));
 }
 
 // ---- setting text ------------------------------------------------------------------------
 
 TStr& TStr::setAscii(const char* text, int length) {
   clearCachedEncoding();
-  if (editable(mStr)) str_ascii_set(mStr, text, length);
+  if (ensureHandle(mStr)) str_ascii_set(mStr, text, length);
   return *this;
 }
 
 bool TStr::setUtf8(const char* text) {
   clearCachedEncoding();
-  return editable(mStr) && str_utf8_set(mStr, text) != 0;
+  return ensureHandle(mStr) && str_utf8_set(mStr, text) != 0;
 }
 
 namespace {
 // False when memory runs out (the text then stays).
 inline bool setFrom(str_t*& s, const void* bytes, int32_t n, int32_t encoding) {
-  return editable(s) && str_set(s, bytes, n, encoding) != 0;
+  return ensureHandle(s) && str_set(s, bytes, n, encoding) != 0;
 }
 }  // namespace
 

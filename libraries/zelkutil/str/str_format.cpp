@@ -273,10 +273,31 @@ int32_t escape_char(const char* body, int32_t n, char* out) {
   return static_cast<int32_t>(std::strlen(out));
 }
 
-// One pass of str_expand over src, with the escape markers `open` ("!{") and
-// `close` ("}"): returns the length of the expanded text and, when out is given,
-// writes it there. An escape whose body names no character is kept as written.
-int64_t expand_pass(const str_t* src, const str_t* open, const str_t* close, char* out) {
+// The next escape of the n-byte text t at or after `from`, as str_find_span of
+// "!{" and "}" finds it: the first "}" from there, and the last "!{" that starts
+// before it; when there is none, the search goes on after that "}". Returns the
+// offset of the "!{" and its distance to the "}" in *span, or -1. Each byte is
+// looked at a bounded number of times, so that a pass over many escapes stays
+// linear (str_find_span measures the whole text at every call).
+int32_t next_escape(const char* t, int32_t n, int32_t from, int32_t* span) {
+  while (from <= n) {
+    const char* closer = static_cast<const char*>(std::memchr(t + from, '}', static_cast<size_t>(n - from)));
+    if (closer == nullptr) return -1;
+    for (const char* p = closer - 2; p >= t + from; --p) {
+      if (p[0] == '!' && p[1] == '{') {
+        *span = static_cast<int32_t>(closer - p);
+        return static_cast<int32_t>(p - t);
+      }
+    }
+    from = static_cast<int32_t>(closer - t) + 1;
+  }
+  return -1;
+}
+
+// One pass of str_expand over src: returns the length of the expanded text and,
+// when out is given, writes it there. An escape whose body names no character is
+// kept as written.
+int64_t expand_pass(const str_t* src, char* out) {
   const char* t = src->buf;
   const int32_t len = str_len(src);
   int32_t from = 0;
@@ -287,7 +308,7 @@ int64_t expand_pass(const str_t* src, const str_t* open, const str_t* close, cha
   };
   for (;;) {
     int32_t span = 0;
-    const int32_t r = str_find_span(src, open, close, &span, from);
+    const int32_t r = next_escape(t, len, from, &span);
     if (r < 0) break;
     put(t + from, r - from);
     char ch[8];
@@ -452,18 +473,9 @@ float str_to_float(const str_t* s, int32_t* flag) {
 int32_t str_expand(str_t* s) {
   if (s == nullptr) return 0;
   if (s->buf == nullptr) return 1;
-  // Both passes use the same markers, made once: a second pass that could not
-  // make them would write another text than the first one measured.
-  str_t* open = str_from_cstr("!{");
-  str_t* close = str_from_cstr("}");
-  str_t* fresh = nullptr;
-  if (open != nullptr && close != nullptr) {
-    fresh = new_text(expand_pass(s, open, close, nullptr));
-    if (fresh != nullptr) expand_pass(s, open, close, fresh->buf);
-  }
-  str_uninit(open);
-  str_uninit(close);
+  str_t* fresh = new_text(expand_pass(s, nullptr));
   if (fresh == nullptr) return 0;
+  expand_pass(s, fresh->buf);
   swapBufferIn(s, fresh);
   return 1;
 }
