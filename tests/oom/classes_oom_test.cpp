@@ -67,6 +67,10 @@ TEST(ClassesOutOfMemory, ConcatenationIsWholeOrWithoutHandle) {
       {"abc + char + char", [&](const TStr& a) { return a + 'x' + '\xE9'; }},
       {"abc + code point", [&](const TStr& a) { return a + U'\x20AC'; }},
       {"abc + null + abc", [&](const TStr& a) { return a + none + a; }},
+      // A temporary operand that cannot be made spoils the result as a failed step does.
+      {"abc + TStr(text) + abc", [](const TStr& a) { return a + TStr("d\xC3\xA9" "f") + a; }},
+      {"abc + copy + abc", [&](const TStr& a) { return a + TStr(def) + a; }},
+      {"arg of a temporary", [](const TStr&) { return TStr("x=%1;").arg(TStr("v\xC3\xA9"), 4, ' '); }},
   };
   for (const auto& o : ops) wholeOrNoHandle<TStr>(o.name, abc, o.op);
 
@@ -88,6 +92,12 @@ TEST(ClassesOutOfMemory, ConcatenationIsWholeOrWithoutHandle) {
       {"setUtf8", [](TStr& s) { s.setUtf8("h\xC3\xA9llo"); }},
       {"setUtf16", [](TStr& s) { s.setUtf16(u"h\u00E9llo", 10); }},
       {"setAscii", [](TStr& s) { s.setAscii("caf\xE9"); }},
+      // Temporary operands: one that cannot be made leaves the target unchanged.
+      {"replace by temporaries", [](TStr& s) { s.replace(TStr("b"), TStr("XY")); }},
+      {"replaceAll by temporaries", [](TStr& s) { s.replaceAll(TStr("b"), TStr("--")); }},
+      {"push of temporaries", [](TStr& s) { s.push(TStr("d\xC3\xA9" "f"), TStr("/")); }},
+      {"unshift of temporaries", [](TStr& s) { s.unshift(TStr("d\xC3\xA9" "f"), TStr("/")); }},
+      {"+= a temporary", [](TStr& s) { s += TStr("d\xC3\xA9" "f"); }},
   };
   for (const auto& c : changes) {
     changesOrKeeps<TStr>(c.name, [] { return made("abc"); }, c.op);

@@ -37,6 +37,19 @@ constexpr int32_t kViewTail = 4;
 
 inline const str_t* orNull(const str_t* s) { return s ? s : &kNullStr; }
 
+// The view mark of a string that could not be built (see operator+): a string
+// constructed from a text, a copy or a result that memory ran out for. Such a
+// string reads as null; operator+ passes it on, and the members that change a
+// string in place leave it unchanged when an operand carries it.
+int32_t gUnbuiltMark = -1;  // no encoding: never taken for a cached view
+void* const kUnbuilt = &gUnbuiltMark;
+
+inline bool unbuilt(const str_t* s, const void* encoded) { return !s && encoded == kUnbuilt; }
+
+// The view field of a newly constructed string: the mark when its handle
+// could not be made although there was something to make it from.
+inline void* markIf(bool failed) { return failed ? kUnbuilt : nullptr; }
+
 // A new TStr owning a str_t that a flat function returned (without handle for
 // null).
 inline TStr owning(str_t* s) { return TStr(static_cast<void*>(s)); }
@@ -59,16 +72,18 @@ inline bool ensureHandle(str_t*& s) {
 
 // ---- construction -----------------------------------------------------------
 
-TStr::TStr() : mStr(str_init()), mEncoded(nullptr) {}
+TStr::TStr() : mStr(str_init()), mEncoded(markIf(!mStr)) {}
 
-TStr::TStr(const char* text) : mStr(text ? str_from_utf8(text) : str_init()), mEncoded(nullptr) {}
+TStr::TStr(const char* text) : mStr(text ? str_from_utf8(text) : str_init()), mEncoded(markIf(!mStr)) {}
 
 TStr::TStr(char* text) : TStr(static_cast<const char*>(text)) {}
 
 TStr::TStr(const void* bytes, int32_t length, int32_t encoding)
-    : mStr(str_from(bytes, length, encoding)), mEncoded(nullptr) {}
+    : mStr(str_from(bytes, length, encoding)), mEncoded(markIf(!mStr)) {}
 
-TStr::TStr(const TStr& other) : mStr(other.mStr ? str_dup(other.mStr) : nullptr), mEncoded(nullptr) {}
+TStr::TStr(const TStr& other)
+    : mStr(other.mStr ? str_dup(other.mStr) : nullptr),
+      mEncoded(markIf(other.mStr ? !mStr : unbuilt(other.mStr, other.mEncoded))) {}
 
 TStr::TStr(TStr&& other) noexcept : mStr(other.mStr), mEncoded(other.mEncoded) {
   other.mStr = nullptr;
@@ -77,15 +92,15 @@ TStr::TStr(TStr&& other) noexcept : mStr(other.mStr), mEncoded(other.mEncoded) {
 
 TStr::TStr(void* const& handle) : mStr(static_cast<str_t*>(handle)), mEncoded(nullptr) {}
 
-TStr::TStr(char c) : mStr(str_from(&c, 1, STR_ASCII)), mEncoded(nullptr) {}
+TStr::TStr(char c) : mStr(str_from(&c, 1, STR_ASCII)), mEncoded(markIf(!mStr)) {}
 
-TStr::TStr(char32_t codePoint) : mStr(str_from(&codePoint, 4, STR_UTF32)), mEncoded(nullptr) {}
+TStr::TStr(char32_t codePoint) : mStr(str_from(&codePoint, 4, STR_UTF32)), mEncoded(markIf(!mStr)) {}
 
 TStr::TStr(const char32_t* text)
-    : mStr(text ? str_from(text, 4 * str_utf32_len(text), STR_UTF32) : str_init()), mEncoded(nullptr) {}
+    : mStr(text ? str_from(text, 4 * str_utf32_len(text), STR_UTF32) : str_init()), mEncoded(markIf(!mStr)) {}
 
 TStr::TStr(const char32_t* text, int32_t count)
-    : mStr(str_from(text, 4 * count, STR_UTF32)), mEncoded(nullptr) {}
+    : mStr(str_from(text, 4 * count, STR_UTF32)), mEncoded(markIf(!mStr)) {}
 
 namespace {
 // Bytes of a zero-terminated UTF-16 text including a leading byte-order mark,
@@ -97,10 +112,10 @@ int32_t utf16Bytes(const char16_t* text) {
 }  // namespace
 
 TStr::TStr(const char16_t* text)
-    : mStr(text ? str_from(text, utf16Bytes(text), STR_UTF16) : str_init()), mEncoded(nullptr) {}
+    : mStr(text ? str_from(text, utf16Bytes(text), STR_UTF16) : str_init()), mEncoded(markIf(!mStr)) {}
 
 TStr::TStr(const char16_t* text, int32_t count)
-    : mStr(str_from(text, 2 * count, STR_UTF16)), mEncoded(nullptr) {}
+    : mStr(str_from(text, 2 * count, STR_UTF16)), mEncoded(markIf(!mStr)) {}
 
 TStr::~TStr() {
   clearCachedEncoding();
@@ -113,6 +128,7 @@ TStr& TStr::operator=(const TStr& other) {
   str_t* copy = other.mStr ? str_dup(other.mStr) : nullptr;
   str_uninit(mStr);
   mStr = copy;
+  mEncoded = markIf(other.mStr ? !copy : unbuilt(other.mStr, other.mEncoded));
   return *this;
 }
 
@@ -159,9 +175,6 @@ bool TStr::operator>=(const char* t) const { return str_utf8_cmp(orNull(mStr), t
 // first one, where strlen ends. Appending all characters of a text copies
 // exactly those bytes.
 namespace {
-int32_t gUnbuiltMark = -1;  // no encoding: never taken for a cached view
-void* const kUnbuilt = &gUnbuiltMark;
-
 // The joined text as a new str_t; null when memory runs out.
 str_t* joined(const str_t* a, const char* b) {
   const size_t na = a->buf ? std::strlen(a->buf) : 0;
@@ -187,15 +200,14 @@ str_t* joined(const str_t* a, const char* b) {
 }  // namespace
 
 TStr TStr::operator+(const TStr& other) const {
-  const bool unbuilt = (!mStr && mEncoded == kUnbuilt) || (!other.mStr && other.mEncoded == kUnbuilt);
-  TStr r(static_cast<void*>(unbuilt ? nullptr : joined(orNull(mStr), orNull(other.mStr)->buf)));
+  const bool failed = unbuilt(mStr, mEncoded) || unbuilt(other.mStr, other.mEncoded);
+  TStr r(static_cast<void*>(failed ? nullptr : joined(orNull(mStr), orNull(other.mStr)->buf)));
   if (!r.mStr) r.mEncoded = kUnbuilt;
   return r;
 }
 
 TStr TStr::operator+(const char* text) const {
-  const bool unbuilt = !mStr && mEncoded == kUnbuilt;
-  TStr r(static_cast<void*>(unbuilt ? nullptr : joined(orNull(mStr), text)));
+  TStr r(static_cast<void*>(unbuilt(mStr, mEncoded) ? nullptr : joined(orNull(mStr), text)));
   if (!r.mStr) r.mEncoded = kUnbuilt;
   return r;
 }
@@ -206,11 +218,7 @@ TStr TStr::operator+(char c) const {
   return *this + one.text;
 }
 
-TStr TStr::operator+(char32_t codePoint) const {
-  TStr part(codePoint);  // without handle only when memory ran out
-  if (!part.mStr) part.mEncoded = kUnbuilt;
-  return *this + part;
-}
+TStr TStr::operator+(char32_t codePoint) const { return *this + TStr(codePoint); }
 
 TStr& TStr::operator+=(const TStr& other) {
   cat(other);
@@ -305,7 +313,7 @@ char* TStr::buffer(int32_t size) {
 
 int32_t TStr::cat(const TStr& other) {
   clearCachedEncoding();
-  if (!ensureHandle(mStr)) return 0;
+  if (unbuilt(other.mStr, other.mEncoded) || !ensureHandle(mStr)) return 0;
   return str_cat(mStr, orNull(other.mStr));
 }
 
@@ -321,13 +329,15 @@ void TStr::truncate(int count) {
 
 void TStr::replace(const TStr& what, const TStr& with) {
   clearCachedEncoding();
-  if (!ensureHandle(mStr)) return;
+  if (unbuilt(what.mStr, what.mEncoded) || unbuilt(with.mStr, with.mEncoded) || !ensureHandle(mStr)) return;
   str_replace(mStr, orNull(what.mStr), orNull(with.mStr));
 }
 
 TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
   clearCachedEncoding();
-  if (!ensureHandle(mStr)) return *this;
+  if (unbuilt(separators.mStr, separators.mEncoded) || unbuilt(with.mStr, with.mEncoded) || !ensureHandle(mStr)) {
+    return *this;
+  }
   str_t* result = str_replace_all(mStr, orNull(separators.mStr), orNull(with.mStr));
   if (!result) return *this;  // out of memory: the text stays
   str_uninit(mStr);
@@ -337,13 +347,13 @@ TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
 
 void TStr::push(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
-  if (!ensureHandle(mStr)) return;
+  if (unbuilt(item.mStr, item.mEncoded) || unbuilt(joiner.mStr, joiner.mEncoded) || !ensureHandle(mStr)) return;
   str_push(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
 void TStr::unshift(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
-  if (!ensureHandle(mStr)) return;
+  if (unbuilt(item.mStr, item.mEncoded) || unbuilt(joiner.mStr, joiner.mEncoded) || !ensureHandle(mStr)) return;
   str_unshift(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
@@ -438,8 +448,13 @@ int TStr::findSpan(const TStr& open, const TStr& close, int* spanLength, int fro
 TStr TStr::arg(char c, int width, char fill) const {
   return owning(str_arg_char(orNull(mStr), c, width, fill));
 }
+// A template or value that could not be built gives a result without handle, as memory
+// running out here does: never the template filled with nothing.
 TStr TStr::arg(const TStr& value, int width, char fill) const {
-  return owning(str_arg_str(orNull(mStr), orNull(value.mStr), width, fill));
+  const bool failed = unbuilt(mStr, mEncoded) || unbuilt(value.mStr, value.mEncoded);
+  TStr r(static_cast<void*>(failed ? nullptr : str_arg_str(orNull(mStr), orNull(value.mStr), width, fill)));
+  r.mEncoded = markIf(!r.mStr);
+  return r;
 }
 TStr TStr::arg(int32_t value, int width, int base, char fill) const {
   return owning(str_arg_int(orNull(mStr), value, width, base, fill));
