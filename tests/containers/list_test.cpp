@@ -374,16 +374,26 @@ TEST(ListOwnership, DuplicateAndReleaseCallbacksOwnTheElements) {
   EXPECT_EQ(Counted::released, 2);
 }
 
-TEST(ListOwnership, FailedDuplicateKeepsTheCallersPointerUnfreed) {
+// A duplicate that cannot be made adds nothing, so the release callback never
+// sees the caller's pointer.
+TEST(ListOwnership, FailedDuplicateAddsNothing) {
   list_info_t info{};
   info.duplicate = Counted::duplicate;
+  info.release = Counted::release;
   list_t* list = list_init(&info);
-  int a = 3;
-  Counted::failDuplicates = true;
+  int a = 3, b = 4;
   list_push(list, &a);
+  Counted::failDuplicates = true;
+  Counted::released = 0;
+  EXPECT_EQ(list_push(list, &b), nullptr);
+  EXPECT_EQ(list_unshift(list, &b), nullptr);
+  EXPECT_EQ(list_insert_after(list, 0, &b), nullptr);
+  EXPECT_EQ(list_append(list, list), nullptr);
   Counted::failDuplicates = false;
-  EXPECT_EQ(list_head(list)->element, &a);
+  EXPECT_EQ(intsOf(list), (std::vector<int>{3}));
+  EXPECT_EQ(Counted::released, 0);
   list_uninit(list);
+  EXPECT_EQ(Counted::released, 1);
 }
 
 TEST(ListOwnership, CopyCallbackFillsTheListsStorage) {

@@ -354,6 +354,37 @@ TEST(StrCapacity, ReplaceWithTheStringItselfAsPatternOrReplacement) {
   EXPECT_EQ(str_replace(nullptr, dash, dash), 0);
 }
 
+// str_pad: k copies of the pattern in k * length + 1 bytes, k the fewest (at
+// least 1) whose bytes reach the target, then cut to the target in characters
+// with the capacity kept. str_replace_all: the first token is copied with
+// str_cpy (its length + 2), and a token that needs more room than the capacity
+// grows it to length + joiner + token + 2.
+TEST(StrCapacity, PadAndReplaceAllAsTheirStepsWouldGrowThem) {
+  struct Pad { const char* pattern; int32_t n; const char* text; int32_t capacity; };
+  const Pad pads[] = {
+      {"ab", 5, "ababa", 7},   {"ab", 4, "abab", 5},  {"abc", 2, "ab", 4},
+      {"x", 0, "", 2},         {"\xC3\xA9", 3, "\xC3\xA9\xC3\xA9", 5},
+      {"ab", -1, "ab", 3},     {"abc", 7, "abcabca", 10},
+  };
+  for (const Pad& c : pads) {
+    Raw pattern(made(c.pattern)), out(str_pad(pattern, c.n));
+    EXPECT_EQ(show(out), show(c.text)) << c.pattern << " " << c.n;
+    EXPECT_EQ(out->capacity, c.capacity) << c.pattern << " " << c.n;
+  }
+  struct Join { const char* text; const char* set; const char* with; const char* result; int32_t capacity; };
+  const Join joins[] = {
+      {",a,,b,", ",", ";", "a;b", 5},        {"a,/b", ",", "/", "a/b", 6},
+      {"a;,b,;c", ",;", "--", "a--b--c", 9}, {"a,b", ",", kNull, "ab", 3},
+      {"ab/,/cd", ",", "/", "ab/cd", 9},     {"a", ",", ";", "a", 3},
+  };
+  for (const Join& c : joins) {
+    Raw text(made(c.text)), set(made(c.set)), with(c.with != nullptr ? made(c.with) : nullptr);
+    Raw out(str_replace_all(text, set, with));
+    EXPECT_EQ(show(out), show(c.result)) << c.text;
+    EXPECT_EQ(out->capacity, c.capacity) << c.text;
+  }
+}
+
 // str_arg_str: the result is exactly the template with each chosen placeholder
 // replaced by the padded value (a fill byte of 0x80 or more pads with "?"); a
 // template without placeholder is copied with str_dup (one byte more room).

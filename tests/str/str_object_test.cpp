@@ -117,13 +117,13 @@ TEST(StrObject, SetFromItsOwnBufferInPlace) {
   EXPECT_EQ(s->capacity, 5);
 }
 
-TEST(StrObject, FailedAllocationLeavesTheStringNull) {
+TEST(StrObject, FailedAllocationLeavesTheStringAsItWas) {
   // The same-encoding size is the length + 1, so this asks for INT32_MAX bytes, which
   // memory_allocate refuses before anything reads the source.
   Str s = utf8("hello");
-  EXPECT_EQ(str_set(s.get(), "x", INT32_MAX - 1, STR_UTF8), 1);
-  EXPECT_EQ(str_null(s.get()), 1);
-  EXPECT_EQ(s->capacity, 0);
+  EXPECT_EQ(str_set(s.get(), "x", INT32_MAX - 1, STR_UTF8), 0);
+  EXPECT_EQ(text(s.get()), "hello");
+  EXPECT_EQ(s->capacity, 6);
 }
 
 TEST(StrObject, BufferGrowsKeepingTheText) {

@@ -28,16 +28,30 @@ str_t* textOf(const TStr& path) { return static_cast<str_t*>(path.handle()); }
 
 // The str_t of a path that is about to change: a path without handle gets a
 // null-state one first, as every modifying TStr member does.
-str_t* editable(TPath& path) {
+str_t* handleToChange(TPath& path) {
   if (path.handle() == nullptr) static_cast<TStr&>(path) = TStr();
   return textOf(path);
 }
 
-// A path taking over a result of the path_ family; an empty path for null.
-TPath adopt(str_t* s) { return s != nullptr ? TPath(static_cast<void*>(s)) : TPath(); }
+// Whether a path_ function that takes a part out of `source` ran out of memory:
+// it gave null although the source has a text to take it from.
+bool failedOn(const str_t* result, const TStr& source) {
+  const str_t* text = textOf(source);
+  return result == nullptr && text != nullptr && text->buf != nullptr;
+}
+
+// A path owning a result of the path_ family taken from `source`: without
+// handle when memory ran out, an empty path for any other null.
+TPath pathResult(str_t* s, const TStr& source) {
+  if (failedOn(s, source)) return TPath(static_cast<void*>(nullptr));
+  return s != nullptr ? TPath(static_cast<void*>(s)) : TPath();
+}
 
 // The same, as a TStr.
-TStr adoptText(str_t* s) { return s != nullptr ? TStr(static_cast<void*>(s)) : TStr(); }
+TStr textResult(str_t* s, const TStr& source) {
+  if (failedOn(s, source)) return TStr(static_cast<void*>(nullptr));
+  return s != nullptr ? TStr(static_cast<void*>(s)) : TStr();
+}
 
 }  // namespace
 
@@ -93,13 +107,23 @@ void TPath::initPrivate() {
 
 TPath TPath::operator+(const TPath& component) const { return *this + static_cast<const TStr&>(component); }
 
+// A joined path that cannot be made (memory ran out for the copy or the join)
+// is a path without handle.
 TPath TPath::operator+(const TStr& component) const {
   TPath joined(*this);
-  joined += component;
+  const bool copied = joined.handle() != nullptr || handle() == nullptr;
+  const str_t* part = textOf(component);
+  if (!copied || (!str_empty(part) && path_push(handleToChange(joined), part) == 0)) {
+    static_cast<TStr&>(joined) = TStr(static_cast<void*>(nullptr));
+  }
   return joined;
 }
 
-TPath TPath::operator+(const char* component) const { return *this + TStr(component); }
+TPath TPath::operator+(const char* component) const {
+  const TStr part(component);
+  if (component != nullptr && part.handle() == nullptr) return TPath(static_cast<void*>(nullptr));
+  return *this + part;
+}
 
 TPath& TPath::operator+=(const TPath& component) { return push(component); }
 
@@ -109,56 +133,74 @@ TPath& TPath::operator+=(const char* component) { return push(TStr(component)); 
 
 TPath& TPath::push(const TStr& component) {
   clearCachedEncoding();
-  path_push(editable(*this), textOf(component));
+  path_push(handleToChange(*this), textOf(component));
   return *this;
 }
 
 TPath& TPath::unshift(const TStr& component) {
   clearCachedEncoding();
-  path_unshift(editable(*this), textOf(component));
+  path_unshift(handleToChange(*this), textOf(component));
   return *this;
 }
 
 TPath TPath::pop() {
   clearCachedEncoding();
-  return adopt(path_pop(textOf(*this)));
+  return pathResult(path_pop(textOf(*this)), *this);
 }
 
 TPath TPath::shift() {
   clearCachedEncoding();
-  return adopt(path_shift(textOf(*this)));
+  return pathResult(path_shift(textOf(*this)), *this);
 }
 
+// False only when memory runs out; the path then stays as it is.
 bool TPath::cdUp() {
   clearCachedEncoding();
-  str_uninit(path_pop(textOf(*this)));
-  return true;
+  str_t* last = path_pop(textOf(*this));
+  const bool failed = failedOn(last, *this);
+  str_uninit(last);
+  return !failed;
 }
+
+// The copies below are without handle when they, or cdUp on them, cannot be made.
+// (One returned object, so that no copy of a null-state result is made.)
+namespace {
+void cdUpOrDrop(TPath& dir, const TPath& from) {
+  if ((dir.handle() == nullptr && from.handle() != nullptr) || !dir.cdUp()) {
+    static_cast<TStr&>(dir) = TStr(static_cast<void*>(nullptr));
+  }
+}
+}  // namespace
 
 TPath TPath::dirName() {
   TPath dir(*this);
-  dir.cdUp();
+  cdUpOrDrop(dir, *this);
   return dir;
 }
 
 TPath TPath::dirPath(bool absolute) const {
   TPath dir = absolute ? absPath() : TPath(*this);
-  dir.cdUp();
+  cdUpOrDrop(dir, *this);
   return dir;
 }
 
 // Localising rewrites bytes in place, so the view of the old text goes too.
 TStr TPath::baseName() {
   clearCachedEncoding();
-  return adoptText(path_basename(textOf(*this)));
+  return textResult(path_basename(textOf(*this)), *this);
 }
 
 TStr TPath::extension() {
   clearCachedEncoding();
-  return adoptText(path_ext(textOf(*this)));
+  return textResult(path_ext(textOf(*this)), *this);
 }
 
-TPath TPath::absPath() const { return adopt(path_absolute(textOf(*this))); }
+// path_absolute gives null only when memory runs out (an unreadable working
+// directory reads as empty).
+TPath TPath::absPath() const {
+  str_t* s = path_absolute(textOf(*this));
+  return TPath(static_cast<void*>(s));
+}
 
 TPath TPath::absFilePath() { return absPath(); }
 
@@ -176,9 +218,12 @@ void TPath::setFile(const TStr& name) { TStr::operator=(name); }
 bool TPath::exists() const {
   if (isEmpty()) return false;
   TPath probe(*this);
+  // A probe that cannot be copied cannot be asked about: false, as for a path
+  // that names nothing.
+  const str_t* copy = textOf(probe);
+  if (copy == nullptr || copy->buf == nullptr) return false;
   // Only a trailing backslash is removed: the test comes before localising.
-  const char* text = textOf(probe)->buf;
-  if (text[probe.length() - 1] == '\\') probe.cdUp();
+  if (copy->buf[probe.length() - 1] == '\\') probe.cdUp();
   if (probe.utf8CharCount() == 2 && probe.at(1) == ':') probe.push(TStr("\\"));
   return path_exists(textOf(probe)) != 0;
 }

@@ -2,7 +2,7 @@
 // text in one encoding. Everything else forwards to the flat str_ functions.
 //
 // Map of this file:
-//   helpers        null stand-in for handle-less strings, adoption
+//   helpers        null stand-in for handle-less strings, owning results
 //   construction   constructors, destructor, assignment
 //   operators      comparison, concatenation, conversions
 //   views          asEncoding and the members built on it
@@ -37,8 +37,22 @@ constexpr int32_t kViewTail = 4;
 
 inline const str_t* orNull(const str_t* s) { return s ? s : &kNullStr; }
 
-// A new TStr adopting a str_t that a flat function returned (none for null).
-inline TStr adopt(str_t* s) { return TStr(static_cast<void*>(s)); }
+// The view mark of a string that could not be built (see operator+): a string
+// constructed from a text, a copy or a result that memory ran out for. Such a
+// string reads as null; operator+ passes it on, and the members that change a
+// string in place leave it unchanged when an operand carries it.
+int32_t gUnbuiltMark = -1;  // no encoding: never taken for a cached view
+void* const kUnbuilt = &gUnbuiltMark;
+
+inline bool unbuilt(const str_t* s, const void* encoded) { return !s && encoded == kUnbuilt; }
+
+// The view field of a newly constructed string: the mark when its handle
+// could not be made although there was something to make it from.
+inline void* markIf(bool failed) { return failed ? kUnbuilt : nullptr; }
+
+// A new TStr owning a str_t that a flat function returned (without handle for
+// null).
+inline TStr owning(str_t* s) { return TStr(static_cast<void*>(s)); }
 
 // A zero-terminated text of one byte, as the byte-wise members pass it on.
 struct OneByte {
@@ -49,7 +63,7 @@ struct OneByte {
 // Gives a string without handle a null-state one, as every modifying member
 // does first; false only when even that cannot be allocated (the member then
 // does nothing).
-inline bool editable(str_t*& s) {
+inline bool ensureHandle(str_t*& s) {
   if (!s) s = str_init();
   return s != nullptr;
 }
@@ -58,16 +72,18 @@ inline bool editable(str_t*& s) {
 
 // ---- construction -----------------------------------------------------------
 
-TStr::TStr() : mStr(str_init()), mEncoded(nullptr) {}
+TStr::TStr() : mStr(str_init()), mEncoded(markIf(!mStr)) {}
 
-TStr::TStr(const char* text) : mStr(text ? str_from_utf8(text) : str_init()), mEncoded(nullptr) {}
+TStr::TStr(const char* text) : mStr(text ? str_from_utf8(text) : str_init()), mEncoded(markIf(!mStr)) {}
 
 TStr::TStr(char* text) : TStr(static_cast<const char*>(text)) {}
 
 TStr::TStr(const void* bytes, int32_t length, int32_t encoding)
-    : mStr(str_from(bytes, length, encoding)), mEncoded(nullptr) {}
+    : mStr(str_from(bytes, length, encoding)), mEncoded(markIf(!mStr)) {}
 
-TStr::TStr(const TStr& other) : mStr(other.mStr ? str_dup(other.mStr) : nullptr), mEncoded(nullptr) {}
+TStr::TStr(const TStr& other)
+    : mStr(other.mStr ? str_dup(other.mStr) : nullptr),
+      mEncoded(markIf(other.mStr ? !mStr : unbuilt(other.mStr, other.mEncoded))) {}
 
 TStr::TStr(TStr&& other) noexcept : mStr(other.mStr), mEncoded(other.mEncoded) {
   other.mStr = nullptr;
@@ -76,15 +92,15 @@ TStr::TStr(TStr&& other) noexcept : mStr(other.mStr), mEncoded(other.mEncoded) {
 
 TStr::TStr(void* const& handle) : mStr(static_cast<str_t*>(handle)), mEncoded(nullptr) {}
 
-TStr::TStr(char c) : mStr(str_from(&c, 1, STR_ASCII)), mEncoded(nullptr) {}
+TStr::TStr(char c) : mStr(str_from(&c, 1, STR_ASCII)), mEncoded(markIf(!mStr)) {}
 
-TStr::TStr(char32_t codePoint) : mStr(str_from(&codePoint, 4, STR_UTF32)), mEncoded(nullptr) {}
+TStr::TStr(char32_t codePoint) : mStr(str_from(&codePoint, 4, STR_UTF32)), mEncoded(markIf(!mStr)) {}
 
 TStr::TStr(const char32_t* text)
-    : mStr(text ? str_from(text, 4 * str_utf32_len(text), STR_UTF32) : str_init()), mEncoded(nullptr) {}
+    : mStr(text ? str_from(text, 4 * str_utf32_len(text), STR_UTF32) : str_init()), mEncoded(markIf(!mStr)) {}
 
 TStr::TStr(const char32_t* text, int32_t count)
-    : mStr(str_from(text, 4 * count, STR_UTF32)), mEncoded(nullptr) {}
+    : mStr(str_from(text, 4 * count, STR_UTF32)), mEncoded(markIf(!mStr)) {}
 
 namespace {
 // Bytes of a zero-terminated UTF-16 text including a leading byte-order mark,
@@ -96,10 +112,10 @@ int32_t utf16Bytes(const char16_t* text) {
 }  // namespace
 
 TStr::TStr(const char16_t* text)
-    : mStr(text ? str_from(text, utf16Bytes(text), STR_UTF16) : str_init()), mEncoded(nullptr) {}
+    : mStr(text ? str_from(text, utf16Bytes(text), STR_UTF16) : str_init()), mEncoded(markIf(!mStr)) {}
 
 TStr::TStr(const char16_t* text, int32_t count)
-    : mStr(str_from(text, 2 * count, STR_UTF16)), mEncoded(nullptr) {}
+    : mStr(str_from(text, 2 * count, STR_UTF16)), mEncoded(markIf(!mStr)) {}
 
 TStr::~TStr() {
   clearCachedEncoding();
@@ -112,6 +128,7 @@ TStr& TStr::operator=(const TStr& other) {
   str_t* copy = other.mStr ? str_dup(other.mStr) : nullptr;
   str_uninit(mStr);
   mStr = copy;
+  mEncoded = markIf(other.mStr ? !copy : unbuilt(other.mStr, other.mEncoded));
   return *this;
 }
 
@@ -144,38 +161,57 @@ bool TStr::operator>=(const char* t) const { return str_utf8_cmp(orNull(mStr), t
 
 // operator+ gives what a copy of this string with the other appended by cat
 // holds, built in one buffer of exactly the final size: one allocation for the
-// text instead of two. A result is never null: copying a null string gives an
-// empty one. The lengths are the texts' str_len, which strlen measures (see
-// private_str_utf8_next), and appending all characters of a text copies exactly
-// those bytes.
+// text instead of two. Copying a null string gives an empty one. The lengths are
+// the texts' str_len, which strlen measures (see private_str_utf8_next), and
+// appending all characters of a text copies exactly those bytes.
+//
+// A result that cannot be built (memory ran out) is a string without handle
+// that carries kUnbuilt as its view mark, and every operator+ with such an
+// operand gives one again: so a chain of + with one failed step ends without
+// handle, not with the text of the steps after it. The mark is no view: every
+// view member checks for a handle first, and clearCachedEncoding never frees it.
 namespace {
-TStr joined(const str_t* a, const char* b) {
+// The joined text as a new str_t; null when memory runs out.
+str_t* joined(const str_t* a, const char* b) {
   const size_t na = a->buf ? std::strlen(a->buf) : 0;
   const size_t nb = b ? std::strlen(b) : 0;
-  if (na + nb > INT32_MAX - 2) return TStr::null;
+  if (na + nb > INT32_MAX - 2) return nullptr;
   const auto total = static_cast<int32_t>(na + nb);
   str_t* r = str_init();
-  if (!r) return TStr::null;
+  if (!r) return nullptr;
   if (total == 0) {
-    str_utf8_set(r, "");
-  } else if (str_buffer(r, total)) {  // zero-filled: room for both and the terminator
+    if (!str_utf8_set(r, "")) {
+      str_uninit(r);
+      return nullptr;
+    }
+  } else if (str_buffer(r, total) && r->capacity > total) {  // zero-filled: room for both
     if (na) std::memcpy(r->buf, a->buf, na);
     if (nb) std::memcpy(r->buf + na, b, nb);
+  } else {
+    str_uninit(r);
+    return nullptr;
   }
-  return adopt(r);
+  return r;
 }
 }  // namespace
 
 TStr TStr::operator+(const TStr& other) const {
-  return joined(orNull(mStr), orNull(other.mStr)->buf);
+  const bool failed = unbuilt(mStr, mEncoded) || unbuilt(other.mStr, other.mEncoded);
+  TStr r(static_cast<void*>(failed ? nullptr : joined(orNull(mStr), orNull(other.mStr)->buf)));
+  if (!r.mStr) r.mEncoded = kUnbuilt;
+  return r;
 }
 
-TStr TStr::operator+(const char* text) const { return joined(orNull(mStr), text); }
+TStr TStr::operator+(const char* text) const {
+  TStr r(static_cast<void*>(unbuilt(mStr, mEncoded) ? nullptr : joined(orNull(mStr), text)));
+  if (!r.mStr) r.mEncoded = kUnbuilt;
+  return r;
+}
 
 // TStr(c) turns a byte of 0x80 or more into "?" and '\0' into nothing.
 TStr TStr::operator+(char c) const {
   const OneByte one(static_cast<unsigned char>(c) < 0x80 ? c : '?');
-  return joined(orNull(mStr), one.text);
+  return *this + one.text;
 }
 
 TStr TStr::operator+(char32_t codePoint) const { return *this + TStr(codePoint); }
@@ -189,7 +225,7 @@ TStr& TStr::operator+=(const TStr& other) {
 // here straight from the caller's bytes.
 TStr& TStr::operator+=(const char* text) {
   clearCachedEncoding();
-  if (editable(mStr) && text) str_cat_utf8_limit(mStr, text, INT32_MAX);
+  if (ensureHandle(mStr) && text) str_cat_utf8_limit(mStr, text, INT32_MAX);
   return *this;
 }
 
@@ -247,7 +283,7 @@ char16_t* TStr::toUtf16LE() const { return static_cast<char16_t*>(asEncoding(STR
 char16_t* TStr::toUtf16BE() const { return static_cast<char16_t*>(asEncoding(STR_UTF16BE)); }
 
 void TStr::clearCachedEncoding() const {
-  memory_free(mEncoded);
+  if (mEncoded != kUnbuilt) memory_free(mEncoded);
   mEncoded = nullptr;
 }
 
@@ -263,17 +299,17 @@ void* TStr::handle() const { return mStr; }
 
 // ---- editing in place -------------------------------------------------------------
 //
-// Each modifying member drops the view and, through editable(), gives a string
+// Each modifying member drops the view and, through ensureHandle(), gives a string
 // without handle a null-state one first.
 
 char* TStr::buffer(int32_t size) {
   // The view is deliberately kept.
-  return editable(mStr) ? str_buffer(mStr, size) : nullptr;
+  return ensureHandle(mStr) ? str_buffer(mStr, size) : nullptr;
 }
 
 int32_t TStr::cat(const TStr& other) {
   clearCachedEncoding();
-  if (!editable(mStr)) return 0;
+  if (unbuilt(other.mStr, other.mEncoded) || !ensureHandle(mStr)) return 0;
   return str_cat(mStr, orNull(other.mStr));
 }
 
@@ -284,19 +320,22 @@ void TStr::clear() {
 
 void TStr::truncate(int count) {
   clearCachedEncoding();
-  if (editable(mStr)) str_truncate(mStr, count);
+  if (ensureHandle(mStr)) str_truncate(mStr, count);
 }
 
 void TStr::replace(const TStr& what, const TStr& with) {
   clearCachedEncoding();
-  if (!editable(mStr)) return;
+  if (unbuilt(what.mStr, what.mEncoded) || unbuilt(with.mStr, with.mEncoded) || !ensureHandle(mStr)) return;
   str_replace(mStr, orNull(what.mStr), orNull(with.mStr));
 }
 
 TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
   clearCachedEncoding();
-  if (!editable(mStr)) return *this;
+  if (unbuilt(separators.mStr, separators.mEncoded) || unbuilt(with.mStr, with.mEncoded) || !ensureHandle(mStr)) {
+    return *this;
+  }
   str_t* result = str_replace_all(mStr, orNull(separators.mStr), orNull(with.mStr));
+  if (!result) return *this;  // out of memory: the text stays
   str_uninit(mStr);
   mStr = result;
   return *this;
@@ -304,13 +343,13 @@ TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
 
 void TStr::push(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
-  if (!editable(mStr)) return;
+  if (unbuilt(item.mStr, item.mEncoded) || unbuilt(joiner.mStr, joiner.mEncoded) || !ensureHandle(mStr)) return;
   str_push(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
 void TStr::unshift(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
-  if (!editable(mStr)) return;
+  if (unbuilt(item.mStr, item.mEncoded) || unbuilt(joiner.mStr, joiner.mEncoded) || !ensureHandle(mStr)) return;
   str_unshift(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
@@ -318,8 +357,8 @@ void TStr::unshift(const TStr& item, const TStr& joiner) {
 namespace {
 template <typename Take>
 TStr takeToken(str_t*& list, const TStr& separators, Take take) {
-  if (!editable(list)) return TStr::null;
-  return adopt(take(list, orNull(static_cast<const str_t*>(separators.handle()))));
+  if (!ensureHandle(list)) return TStr::null;
+  return owning(take(list, orNull(static_cast<const str_t*>(separators.handle()))));
 }
 }  // namespace
 
@@ -347,33 +386,38 @@ TStr TStr::shiftString(const TStr& separator) {
 
 // ---- pieces and rewritten copies ------------------------------------------------------
 
-TStr TStr::mid(int from, int count) const { return adopt(str_mid(orNull(mStr), from, count)); }
-TStr TStr::left(int count) const { return adopt(str_left(orNull(mStr), count)); }
-TStr TStr::right(int count) const { return adopt(str_right(orNull(mStr), count)); }
+TStr TStr::mid(int from, int count) const { return owning(str_mid(orNull(mStr), from, count)); }
+TStr TStr::left(int count) const { return owning(str_left(orNull(mStr), count)); }
+TStr TStr::right(int count) const { return owning(str_right(orNull(mStr), count)); }
 
-// The rewriting members work on a copy: str_dup, then the in-place function.
+// The rewriting members work on a copy: str_dup, then the in-place function,
+// which reports 0 when memory runs out. A copy that cannot be made or rewritten
+// gives a string without handle.
 namespace {
 template <typename Rewrite>
 TStr rewritten(const str_t* s, Rewrite rewrite) {
   str_t* copy = str_dup(orNull(s));
-  if (copy) rewrite(copy);
-  return adopt(copy);
+  if (copy && !rewrite(copy)) {
+    str_uninit(copy);
+    copy = nullptr;
+  }
+  return owning(copy);
 }
 }  // namespace
 
-TStr TStr::upper() const { return rewritten(mStr, [](str_t* c) { str_upper(c); }); }
-TStr TStr::lower() const { return rewritten(mStr, [](str_t* c) { str_lower(c); }); }
+TStr TStr::upper() const { return rewritten(mStr, [](str_t* c) { str_upper(c); return true; }); }
+TStr TStr::lower() const { return rewritten(mStr, [](str_t* c) { str_lower(c); return true; }); }
 TStr TStr::stripWhiteSpace() const {
-  return rewritten(mStr, [](str_t* c) { str_strip_whitespace(c); });
+  return rewritten(mStr, [](str_t* c) { str_strip_whitespace(c); return true; });
 }
 TStr TStr::simplifyWhiteSpace() const {
-  return rewritten(mStr, [](str_t* c) { str_simplify_whitespace(c); });
+  return rewritten(mStr, [](str_t* c) { str_simplify_whitespace(c); return true; });
 }
 TStr TStr::collapse(const TStr& separators) const {
   const str_t* set = orNull(separators.mStr);
-  return rewritten(mStr, [set](str_t* c) { str_collapse(c, set); });
+  return rewritten(mStr, [set](str_t* c) { return str_collapse(c, set) != 0; });
 }
-TStr TStr::expand() const { return rewritten(mStr, [](str_t* c) { str_expand(c); }); }
+TStr TStr::expand() const { return rewritten(mStr, [](str_t* c) { return str_expand(c) != 0; }); }
 
 // ---- searching ----------------------------------------------------------------------
 
@@ -398,19 +442,24 @@ int TStr::findSpan(const TStr& open, const TStr& close, int* spanLength, int fro
 // ---- placeholders -----------------------------------------------------------------------
 
 TStr TStr::arg(char c, int width, char fill) const {
-  return adopt(str_arg_char(orNull(mStr), c, width, fill));
+  return owning(str_arg_char(orNull(mStr), c, width, fill));
 }
+// A template or value that could not be built gives a result without handle, as memory
+// running out here does: never the template filled with nothing.
 TStr TStr::arg(const TStr& value, int width, char fill) const {
-  return adopt(str_arg_str(orNull(mStr), orNull(value.mStr), width, fill));
+  const bool failed = unbuilt(mStr, mEncoded) || unbuilt(value.mStr, value.mEncoded);
+  TStr r(static_cast<void*>(failed ? nullptr : str_arg_str(orNull(mStr), orNull(value.mStr), width, fill)));
+  r.mEncoded = markIf(!r.mStr);
+  return r;
 }
 TStr TStr::arg(int32_t value, int width, int base, char fill) const {
-  return adopt(str_arg_int(orNull(mStr), value, width, base, fill));
+  return owning(str_arg_int(orNull(mStr), value, width, base, fill));
 }
 TStr TStr::arg(float value, int width, char format, int precision, char fill) const {
-  return adopt(str_arg_float(orNull(mStr), value, width, format, precision, fill));
+  return owning(str_arg_float(orNull(mStr), value, width, format, precision, fill));
 }
 TStr TStr::arg(double value, int width, char format, int precision, char fill) const {
-  return adopt(str_arg_double(orNull(mStr), value, width, format, precision, fill));
+  return owning(str_arg_double(orNull(mStr), value, width, format, precision, fill));
 }
 
 // ---- numbers ----------------------------------------------------------------------------
@@ -449,39 +498,36 @@ double TStr::toDouble(bool* ok) const {
   return v;
 }
 
-TStr TStr::number(int32_t value, int base) { return adopt(str_from_long(value, base)); }
+TStr TStr::number(int32_t value, int base) { return owning(str_from_long(value, base)); }
 
 TStr TStr::number(double value, char format, int precision) {
-  return adopt(str_from_double(value, format, precision));
+  return owning(str_from_double(value, format, precision));
 }
 
 TStr TStr::fromUcs2(const char16_t* text) {
   if (!text) return TStr();
   int32_t count = 0;
   while (text[count] != 0) ++count;
-  return adopt(str_from(text, 2 * count, STR_UTF16LE));
+  return owning(str_from(text, 2 * count, STR_UTF16LE));
 }
 
 // ---- setting text ------------------------------------------------------------------------
 
 TStr& TStr::setAscii(const char* text, int length) {
   clearCachedEncoding();
-  if (editable(mStr)) str_ascii_set(mStr, text, length);
+  if (ensureHandle(mStr)) str_ascii_set(mStr, text, length);
   return *this;
 }
 
 bool TStr::setUtf8(const char* text) {
   clearCachedEncoding();
-  if (!editable(mStr)) return false;
-  str_utf8_set(mStr, text);
-  return true;
+  return ensureHandle(mStr) && str_utf8_set(mStr, text) != 0;
 }
 
 namespace {
+// False when memory runs out (the text then stays).
 inline bool setFrom(str_t*& s, const void* bytes, int32_t n, int32_t encoding) {
-  if (!editable(s)) return false;
-  str_set(s, bytes, n, encoding);
-  return true;
+  return ensureHandle(s) && str_set(s, bytes, n, encoding) != 0;
 }
 }  // namespace
 

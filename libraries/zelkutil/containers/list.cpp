@@ -6,8 +6,9 @@
 // Each entry is a block holding the public list_entry_t followed by a flag of
 // the list's own: whether the element is a copy that the list allocated with
 // memory_allocate. Only such copies are ever passed to memory_free, so a
-// caller's pointer kept by the list (a size of 0, a failed duplicate) is never
-// freed behind the caller's back.
+// caller's pointer kept by the list (a size of 0) is never freed behind the
+// caller's back. An element whose duplicate or copy cannot be made is not
+// added at all: the list holds only what its description says.
 #include <zelkutil/flat/list.h>
 #include <zelkutil/flat/memory.h>
 
@@ -30,30 +31,38 @@ const list_info_t& infoOf(const list_t* list) {
 
 // ---- Entries --------------------------------------------------------------
 
-// A new unlinked entry holding `element` as the description says; null when
-// the entry itself cannot be allocated.
+// A new unlinked entry holding `element` as the description says; null, with
+// nothing allocated, when the entry, the duplicate of a non-null element or the
+// copy cannot be made.
 Entry* makeEntry(list_t* list, void* element) {
   auto* entry = static_cast<Entry*>(memory_allocate(sizeof(Entry)));
   if (entry == nullptr) return nullptr;
   const list_info_t& info = infoOf(list);
   entry->pub.element = element;
   if (info.duplicate != nullptr) {
-    if (void* dup = info.duplicate(list, element)) entry->pub.element = dup;
+    void* dup = info.duplicate(list, element);
+    if (dup == nullptr && element != nullptr) {
+      memory_free(entry);
+      return nullptr;
+    }
+    entry->pub.element = dup;
     return entry;
   }
   const int32_t size =
       info.size_of != nullptr ? info.size_of(list, element) : static_cast<int32_t>(info.size);
   if (size == 0) return entry;
   void* copy = memory_allocate(size);
-  if (copy != nullptr) {
-    if (info.copy != nullptr) {
-      info.copy(list, copy, element);
-    } else if (element != nullptr) {
-      std::memcpy(copy, element, static_cast<size_t>(size));
-    }
+  if (copy == nullptr) {
+    memory_free(entry);
+    return nullptr;
+  }
+  if (info.copy != nullptr) {
+    info.copy(list, copy, element);
+  } else if (element != nullptr) {
+    std::memcpy(copy, element, static_cast<size_t>(size));
   }
   entry->pub.element = copy;
-  entry->ownsCopy = copy != nullptr;
+  entry->ownsCopy = true;
   return entry;
 }
 
@@ -205,17 +214,26 @@ ZELK_API list_entry_t* list_insert_after(list_t* list, int32_t index, void* elem
 
 ZELK_API list_entry_t* list_append(list_t* dest, list_t* source) {
   // Bounded by the count at the start, so that appending a list to itself
-  // does not walk into the entries this call adds.
+  // does not walk into the entries this call adds. All or nothing: when an
+  // entry cannot be made, the ones this call added are removed again.
   list_entry_t* e = source->head;
+  int32_t added = 0;
   for (int32_t n = source->count; n > 0 && e != nullptr; --n, e = e->next) {
-    list_push(dest, e->element);
+    if (list_push(dest, e->element) == nullptr) {
+      while (added-- > 0) list_remove_entry(dest, dest->tail);
+      return nullptr;
+    }
+    ++added;
   }
   return source->tail;
 }
 
 ZELK_API list_t* list_dup(list_t* list) {
   list_t* copy = list_init(list->info);
-  if (copy != nullptr) list_append(copy, list);
+  if (copy != nullptr && list_append(copy, list) == nullptr && list->head != nullptr) {
+    list_uninit(copy);
+    return nullptr;
+  }
   return copy;
 }
 

@@ -114,11 +114,26 @@ ZELK_API int32_t path_unshift(str_t* path, const str_t* component) {
 // 3. Parts of a path
 // ---------------------------------------------------------------------------
 
+// path_ext, path_basename and path_dirname work on a copy taken apart with
+// str_pop_str. On a string with a buffer that call gives a token or, when memory
+// runs out, null with the copy unchanged: so a null token while the copy still
+// has its text means the result cannot be made, and the functions give null.
+namespace {
+bool popFailed(const str_t* copy, const str_t* token) {
+  return token == nullptr && copy != nullptr && copy->buf != nullptr;
+}
+}  // namespace
+
 ZELK_API str_t* path_ext(str_t* path) {
   path_localise(path);
+  if (path == nullptr) return newEmpty();
   str_t* copy = str_dup(path);
-  if (copy == nullptr) return newEmpty();
+  if (copy == nullptr) return nullptr;
   str_t* after = str_pop_str(copy, &kDot);
+  if (popFailed(copy, after)) {
+    str_uninit(copy);
+    return nullptr;
+  }
   // No dot (after position 0) leaves the copy null; a dot of a directory name
   // has a separator after it.
   const bool found = copy->buf != nullptr && after != nullptr &&
@@ -140,7 +155,12 @@ ZELK_API str_t* path_basename(str_t* path) {
 ZELK_API str_t* path_dirname(str_t* path) {
   path_localise(path);
   str_t* copy = str_dup(path);
-  str_uninit(path_pop(copy));
+  str_t* last = path_pop(copy);
+  if (popFailed(copy, last)) {
+    str_uninit(copy);
+    return nullptr;
+  }
+  str_uninit(last);
   return copy;
 }
 
@@ -183,7 +203,12 @@ ZELK_API int32_t path_is_absolute(const str_t* path) {
 ZELK_API str_t* path_absolute(const str_t* path) {
   if (path_is_absolute(path)) return str_dup(path);
   str_t* cwd = path_cwd();
-  if (cwd != nullptr) path_push(cwd, path);
+  // path_push adds nothing (and reports 0) for an empty component; otherwise 0
+  // means the joined text could not be made.
+  if (cwd != nullptr && !str_empty(path) && !path_push(cwd, path)) {
+    str_uninit(cwd);
+    return nullptr;
+  }
   return cwd;
 }
 

@@ -20,6 +20,8 @@
 
 #include "str/str_private.h"
 
+#include <zelkutil/flat/memory.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -378,12 +380,14 @@ ZELK_API int32_t str_simplify_whitespace(str_t* s) { return trim(s, true); }
 
 // ---- rewriting -------------------------------------------------------------------
 
-// str_replace rebuilds s from the null state: for each occurrence of `what`, the
-// bytes before it and then `with` are appended with str_cat, and the bytes after
-// the last occurrence follow with str_push (no joiner). The first appends, while
-// s has no buffer, are made exactly so (str_cat then sets the text through
-// str_utf8_set). Once s has a buffer every further step only copies bytes and
-// grows the capacity, and the capacity it ends with is known in advance:
+// str_replace builds the new text in a string of its own, which takes the place
+// of s's only when every step succeeded (out of memory, s keeps its text). It is
+// built as from the null state: for each occurrence of `what`, the bytes before
+// it and then `with` are appended with str_cat, and the bytes after the last
+// occurrence follow with str_push (no joiner). While the new string has no
+// buffer, an append sets the text exactly (str_cat goes through str_utf8_set).
+// Once it has a buffer every further step only copies bytes and grows the
+// capacity, and the capacity it ends with is known in advance:
 //  - an append of n > 0 bytes onto length L grows the capacity to L + n + 1 when
 //    it is smaller, so after the appends it is max(capacity, length + 1);
 //  - str_push of a rest of R > 0 bytes asks str_buffer for L + R + 1 bytes, which
@@ -393,48 +397,51 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
   if (s == nullptr) return 0;
   if (str_empty(what)) return 1;  // nothing to look for: the text stays as it is
   if (s->buf == nullptr) return 1;
-  // The text is taken out of s (leaving it null) and read from there; `what` or
-  // `with` that is s itself reads the same text.
-  str_t original = *s;
-  s->buf = nullptr;
-  s->capacity = 0;
-  const char* text = original.buf;
-  const int32_t textLen = text_len(&original);
-  const str_t* withStr = with == s ? &original : with;
-  const char* pattern = what == s ? text : what->buf;
+  // s is read, never written, until the end: `what` or `with` may be s itself.
+  str_t out{};
+  const char* text = s->buf;
+  const int32_t textLen = text_len(s);
+  const char* pattern = what->buf;
   const size_t patternLen = std::strlen(pattern);
-  const char* withText = withStr != nullptr ? withStr->buf : nullptr;
+  const char* withText = with != nullptr ? with->buf : nullptr;
   const int32_t withLen = withText != nullptr ? static_cast<int32_t>(std::strlen(withText)) : 0;
   const auto find = [&](int32_t from) -> const char* {
     return patternLen == 1 ? std::strchr(text + from, pattern[0]) : std::strstr(text + from, pattern);
   };
 
-  // Step by step while s has no buffer. `withNext`: the bytes before the match
-  // m are in, `with` comes next.
+  // Step by step while the new string has no buffer. `withNext`: the bytes
+  // before the match m are in, `with` comes next.
   int32_t pos = 0;
   const char* m = find(0);
   bool withNext = false;
-  while (s->capacity == 0 && m != nullptr) {
+  bool ok = true;
+  while (ok && out.capacity == 0 && m != nullptr) {
     if (withNext) {
-      str_cat(s, withStr);
+      if (withText != nullptr) ok = str_utf8_set(&out, withText) != 0;
       pos = static_cast<int32_t>(m - text) + static_cast<int32_t>(patternLen);
       m = find(pos);
     } else {
-      cat_bytes(s, text + pos, static_cast<int32_t>(m - text) - pos);
+      ok = str_set(&out, text + pos, static_cast<int32_t>(m - text) - pos, STR_UTF8) != 0;
     }
     withNext = !withNext;
   }
-  int32_t done = 1;
-  if (s->capacity == 0) {
-    str_t* rest = new_from_bytes(text + pos, textLen - pos);
-    str_push(s, rest, nullptr);
-    str_uninit(rest);
+  if (!ok) {
+    // out of memory before the new string had a buffer: nothing to release
+  } else if (out.capacity == 0) {
+    const int32_t rest = textLen - pos;
+    if (rest > 0) {
+      ok = private_str_resize(&out, rest + 2) != 0;
+      if (ok) {
+        std::memcpy(out.buf, text + pos, static_cast<size_t>(rest));
+        out.buf[rest] = '\0';
+      }
+    }
   } else {
     // Measure what the remaining steps append, then write it. The bytes before
-    // `start` are in s already; `end` is where the rest after the last
-    // occurrence begins. A one-byte pattern is counted and replaced byte by byte
-    // (one scan instead of a library call per occurrence).
-    const int32_t len = text_len(s);
+    // `start` are in the new string already; `end` is where the rest after the
+    // last occurrence begins. A one-byte pattern is counted and replaced byte by
+    // byte (one scan instead of a library call per occurrence).
+    const int32_t len = text_len(&out);
     const int32_t start = withNext ? static_cast<int32_t>(m - text) : pos;
     const auto step = static_cast<int32_t>(patternLen);
     const char c = pattern[0];
@@ -455,58 +462,131 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
     const int64_t rest = textLen - end;
     const int64_t appended = (textLen - start) + count * (withLen - static_cast<int64_t>(step)) - rest;
     const int64_t total = len + appended;  // the length before the push of the rest
-    int64_t capacity = total + 1 > s->capacity ? total + 1 : s->capacity;
+    int64_t capacity = total + 1 > out.capacity ? total + 1 : out.capacity;
     if (rest > 0 && capacity < total + rest + 1) capacity = total + rest + 2;
-    if (capacity > INT32_MAX ||
-        (capacity > s->capacity && !private_str_resize(s, static_cast<int32_t>(capacity)))) {
-      done = 0;  // out of memory: s keeps what the first steps made
-    } else {
-      char* out = s->buf + len;
+    ok = capacity <= INT32_MAX &&
+         (capacity <= out.capacity || private_str_resize(&out, static_cast<int32_t>(capacity)));
+    if (ok) {
+      char* o = out.buf + len;
       if (patternLen == 1 && withLen == 1) {
-        copy_replacing_byte(text + start, textLen - start, c, withText[0], out);
-        out += textLen - start;
+        copy_replacing_byte(text + start, textLen - start, c, withText[0], o);
+        o += textLen - start;
       } else {
         int32_t at = start;
         for (const char* q = m; q != nullptr; q = find(at)) {
           const auto piece = static_cast<size_t>((q - text) - at);
-          std::memcpy(out, text + at, piece);
-          if (withLen > 0) std::memcpy(out + piece, withText, static_cast<size_t>(withLen));
-          out += piece + static_cast<size_t>(withLen);
+          std::memcpy(o, text + at, piece);
+          if (withLen > 0) std::memcpy(o + piece, withText, static_cast<size_t>(withLen));
+          o += piece + static_cast<size_t>(withLen);
           at = static_cast<int32_t>(q - text) + step;
         }
-        std::memcpy(out, text + at, static_cast<size_t>(textLen - at));
-        out += textLen - at;
+        std::memcpy(o, text + at, static_cast<size_t>(textLen - at));
+        o += textLen - at;
       }
-      *out = '\0';
+      *o = '\0';
     }
   }
-  str_clear(&original);
-  return done;
+  if (!ok) {
+    str_clear(&out);
+    return 0;
+  }
+  str_clear(s);
+  *s = out;
+  return 1;
 }
 
+// str_replace_all joins the tokens of s (the runs between separator runs) with
+// `with` as str_push onto a string from the null state would: the first token is
+// copied with str_cpy (capacity: its length + 2), each further one appended after
+// the joiner unless the text so far ends with it or the token begins with it
+// (both: the token's copy of it is dropped), and a step that needs more room than
+// the capacity grows it to length + joiner + token + 2. The text is built in a
+// scratch block of the largest size it can reach, the capacity followed alongside,
+// and copied once into a buffer of exactly that capacity.
 ZELK_API str_t* str_replace_all(const str_t* s, const str_t* separators, const str_t* with) {
   str_t* result = str_init();
-  if (result == nullptr) return nullptr;
-  str_t* copy = copy_text(s);
-  while (!str_empty(copy)) {
-    str_t* token = str_shift(copy, separators, nullptr);
-    if (token == nullptr) break;  // out of memory
-    str_push(result, token, with);
-    str_uninit(token);
+  if (result == nullptr || s == nullptr || s->buf == nullptr) return result;
+  const char* text = s->buf;
+  const int64_t textLen = text_len(s);
+  const char* joiner = with != nullptr && with->buf != nullptr ? with->buf : "";
+  const int64_t J = static_cast<int64_t>(std::strlen(joiner));
+  // Tokens, and so joiners, are at most (textLen + 1) / 2 + 1 many.
+  const int64_t most = textLen + (textLen / 2 + 1) * J + 1;
+  if (most > INT32_MAX) {
+    str_uninit(result);
+    return nullptr;
   }
-  str_uninit(copy);
+  char* scratch = static_cast<char*>(memory_allocate(static_cast<int32_t>(most)));
+  if (scratch == nullptr) {
+    str_uninit(result);
+    return nullptr;
+  }
+  int64_t L = 0;         // bytes in scratch
+  int64_t capacity = 0;  // the capacity the steps have given the result so far
+  int64_t i = 0;
+  while (i < textLen) {
+    int64_t e = i;
+    while (e < textLen && !in_set(separators, text[e])) ++e;
+    const int64_t I = e - i;
+    const char* item = text + i;
+    i = e;
+    while (i < textLen && in_set(separators, text[i])) ++i;
+    if (I == 0) continue;
+    if (capacity == 0) {
+      std::memcpy(scratch, item, static_cast<size_t>(I));
+      L = I;
+      capacity = I + 2;
+      continue;
+    }
+    if (capacity < L + J + I + 1) capacity = L + J + I + 2;
+    int64_t skip = 0;
+    bool addJoiner = false;
+    if (J > 0) {
+      const bool listEnds = L >= J && std::memcmp(scratch + L - J, joiner, static_cast<size_t>(J)) == 0;
+      const bool itemBegins = I >= J && std::memcmp(item, joiner, static_cast<size_t>(J)) == 0;
+      if (listEnds && itemBegins) skip = J;
+      addJoiner = !listEnds && !itemBegins;
+    }
+    if (addJoiner) {
+      std::memcpy(scratch + L, joiner, static_cast<size_t>(J));
+      L += J;
+    }
+    std::memcpy(scratch + L, item + skip, static_cast<size_t>(I - skip));
+    L += I - skip;
+  }
+  bool ok = true;
+  if (capacity > 0) {
+    ok = capacity <= INT32_MAX && private_str_resize(result, static_cast<int32_t>(capacity));
+    if (ok) {
+      std::memcpy(result->buf, scratch, static_cast<size_t>(L));
+      result->buf[L] = '\0';
+    }
+  }
+  memory_free(scratch);
+  if (!ok) {
+    str_uninit(result);
+    return nullptr;
+  }
   return result;
 }
 
+// str_pad repeats the pattern as appending it to a copy of itself until the text
+// reaches `bytes` would: k copies, k the smallest count (at least 1) whose bytes
+// reach `bytes`, in a buffer of exactly k * length + 1 bytes; a text of more
+// than `bytes` characters is then cut to `bytes` of them (the capacity stays).
 ZELK_API str_t* str_pad(const str_t* pattern, int32_t bytes) {
   if (str_empty(pattern)) return new_from_bytes("", 0);
-  str_t* out = copy_text(pattern);
+  const int64_t P = text_len(pattern);
+  const int64_t k = bytes > P ? (bytes + P - 1) / P : 1;
+  if (k * P + 1 > INT32_MAX) return nullptr;
+  str_t* out = str_init();
   if (out == nullptr) return nullptr;
-  for (int32_t len = str_len(out); len < bytes;) {
-    const int32_t grown = str_cat(out, pattern);
-    if (grown <= len) break;  // out of memory
-    len = grown;
+  if (!private_str_resize(out, static_cast<int32_t>(k * P + 1))) {
+    str_uninit(out);
+    return nullptr;
   }
+  for (int64_t n = 0; n < k; ++n) std::memcpy(out->buf + n * P, pattern->buf, static_cast<size_t>(P));
+  out->buf[k * P] = '\0';
   if (str_utf8_char_count(out) > bytes) str_truncate(out, bytes);
   return out;
 }

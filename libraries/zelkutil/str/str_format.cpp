@@ -44,7 +44,7 @@ str_t* new_text(int64_t n) {
 }
 
 // Gives s the buffer of `fresh` (releasing s's old buffer with `fresh`).
-void adopt(str_t* s, str_t* fresh) {
+void swapBufferIn(str_t* s, str_t* fresh) {
   char* buf = s->buf;
   int32_t capacity = s->capacity;
   s->buf = fresh->buf;
@@ -273,37 +273,51 @@ int32_t escape_char(const char* body, int32_t n, char* out) {
   return static_cast<int32_t>(std::strlen(out));
 }
 
+// The next escape of the n-byte text t at or after `from`, as str_find_span of
+// "!{" and "}" finds it: the first "}" from there, and the last "!{" that starts
+// before it; when there is none, the search goes on after that "}". Returns the
+// offset of the "!{" and its distance to the "}" in *span, or -1. Each byte is
+// looked at a bounded number of times, so that a pass over many escapes stays
+// linear (str_find_span measures the whole text at every call).
+int32_t next_escape(const char* t, int32_t n, int32_t from, int32_t* span) {
+  while (from <= n) {
+    const char* closer = static_cast<const char*>(std::memchr(t + from, '}', static_cast<size_t>(n - from)));
+    if (closer == nullptr) return -1;
+    for (const char* p = closer - 2; p >= t + from; --p) {
+      if (p[0] == '!' && p[1] == '{') {
+        *span = static_cast<int32_t>(closer - p);
+        return static_cast<int32_t>(p - t);
+      }
+    }
+    from = static_cast<int32_t>(closer - t) + 1;
+  }
+  return -1;
+}
+
 // One pass of str_expand over src: returns the length of the expanded text and,
 // when out is given, writes it there. An escape whose body names no character is
-// kept as written. Returns -1 if the escape markers cannot be made.
+// kept as written.
 int64_t expand_pass(const str_t* src, char* out) {
-  str_t* open = str_from_cstr("!{");
-  str_t* close = str_from_cstr("}");
-  int64_t w = -1;
-  if (open != nullptr && close != nullptr) {
-    const char* t = src->buf;
-    const int32_t len = str_len(src);
-    int32_t from = 0;
-    w = 0;
-    auto put = [&](const char* p, int64_t n) {
-      if (out != nullptr) std::memcpy(out + w, p, static_cast<size_t>(n));
-      w += n;
-    };
-    for (;;) {
-      int32_t span = 0;
-      const int32_t r = str_find_span(src, open, close, &span, from);
-      if (r < 0) break;
-      put(t + from, r - from);
-      char ch[8];
-      const int32_t n = escape_char(t + r + 2, span - 2, ch);
-      if (n > 0) put(ch, n);
-      else put(t + r, span + 1);
-      from = r + span + 1;
-    }
-    put(t + from, len - from);
+  const char* t = src->buf;
+  const int32_t len = str_len(src);
+  int32_t from = 0;
+  int64_t w = 0;
+  auto put = [&](const char* p, int64_t n) {
+    if (out != nullptr) std::memcpy(out + w, p, static_cast<size_t>(n));
+    w += n;
+  };
+  for (;;) {
+    int32_t span = 0;
+    const int32_t r = next_escape(t, len, from, &span);
+    if (r < 0) break;
+    put(t + from, r - from);
+    char ch[8];
+    const int32_t n = escape_char(t + r + 2, span - 2, ch);
+    if (n > 0) put(ch, n);
+    else put(t + r, span + 1);
+    from = r + span + 1;
   }
-  str_uninit(open);
-  str_uninit(close);
+  put(t + from, len - from);
   return w;
 }
 
@@ -459,11 +473,10 @@ float str_to_float(const str_t* s, int32_t* flag) {
 int32_t str_expand(str_t* s) {
   if (s == nullptr) return 0;
   if (s->buf == nullptr) return 1;
-  const int64_t n = expand_pass(s, nullptr);
-  str_t* fresh = n >= 0 ? new_text(n) : nullptr;
+  str_t* fresh = new_text(expand_pass(s, nullptr));
   if (fresh == nullptr) return 0;
   expand_pass(s, fresh->buf);
-  adopt(s, fresh);
+  swapBufferIn(s, fresh);
   return 1;
 }
 
@@ -477,6 +490,6 @@ int32_t str_collapse(str_t* s, const str_t* separators) {
   str_t* fresh = new_text(collapse_pass(s->buf, len, inSet, nullptr));
   if (fresh == nullptr) return 0;
   collapse_pass(s->buf, len, inSet, fresh->buf);
-  adopt(s, fresh);
+  swapBufferIn(s, fresh);
   return 1;
 }

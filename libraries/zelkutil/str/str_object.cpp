@@ -76,7 +76,11 @@ ZELK_API str_t* str_init(void) { return static_cast<str_t*>(memory_allocate(size
 
 ZELK_API str_t* str_from(const void* bytes, int32_t len, int32_t encoding) {
   str_t* s = str_init();
-  if (s != nullptr) str_set(s, bytes, len, encoding);
+  if (s != nullptr && str_set(s, bytes, len, encoding) == 0) {
+    // Out of memory: no string rather than one that looks like an empty source.
+    str_uninit(s);
+    return nullptr;
+  }
   return s;
 }
 
@@ -118,13 +122,13 @@ ZELK_API int32_t str_set(str_t* s, const void* bytes, int32_t len, int32_t encod
   // and when the source lies inside the buffer, which converting in place would
   // overwrite before reading it (a UTF-8 character may be longer than the units it
   // comes from). The block is made before the old buffer goes; without memory the
-  // string becomes null.
+  // string keeps its text and the call reports 0.
   const auto at = reinterpret_cast<uintptr_t>(bytes);
   const auto buf = reinterpret_cast<uintptr_t>(s->buf);
   const bool inside = at >= buf && at < buf + static_cast<uintptr_t>(s->capacity);
   if (need > s->capacity || inside) {
     auto* block = static_cast<char*>(memory_allocate(need));
-    if (block == nullptr) return str_clear(s);
+    if (block == nullptr) return 0;
     str_encode(bytes, len, encoding, block, need, STR_UTF8);
     if (need > s->capacity) {
       install(s, block, need);
