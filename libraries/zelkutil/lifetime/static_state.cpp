@@ -20,10 +20,12 @@
 // before them.
 #include <zelkutil/TStr.h>
 
+#include "environment/environment_state.h"
+
 // 1. A string built from a null handle: no str_t, null and empty.
 const TStr TStr::null{static_cast<void*>(nullptr)};
 
 // 2. TTimer registries        (to be defined here)
 // 3. object-manager guard     (to be defined here)
-// 4. custom environment       (to be defined here)
-// 5. locale manager           (to be defined here)
+// 4. custom environment, 5. locale manager (environment/environment_state.h)
+static const zelk::environment::EnvironmentStatics environmentStatics;
