@@ -18,7 +18,7 @@ struct __attribute__((visibility("hidden"))) LocaleTableLess {
   bool operator()(const T& a, const T& b) const { return a < b; }
 };
 
-class CZelkUtilLocaleMgr {
+class __attribute__((visibility("hidden"))) CZelkUtilLocaleMgr {
  public:
   // Enumerates the installed locales into both tables.
   CZelkUtilLocaleMgr();
