@@ -7,3 +7,9 @@ void zelkConvertUsage();
 
 int zelkPath(int argc, char** argv);
 void zelkPathUsage();
+
+int zelkEnv(int argc, char** argv);
+void zelkEnvUsage();
+
+int zelkLocale(int argc, char** argv);
+void zelkLocaleUsage();

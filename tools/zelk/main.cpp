@@ -17,6 +17,8 @@ struct Command {
 const Command kCommands[] = {
     {"convert", "convert text between the six encodings", zelkConvert, zelkConvertUsage},
     {"path", "show how the library sees a path (parts, file system, native path)", zelkPath, zelkPathUsage},
+    {"env", "show the custom environment and every product location", zelkEnv, zelkEnvUsage},
+    {"locale", "show the default locale and how locale names normalise", zelkLocale, zelkLocaleUsage},
 };
 
 void usage(std::FILE* out) {
