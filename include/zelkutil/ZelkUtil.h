@@ -29,8 +29,13 @@
 #include <zelkutil/TStr.h>
 #include <zelkutil/zelk_export.h>
 
+/*
+ * The enumerations are 32 bits wide, so every int32_t value may be passed; the
+ * functions give an empty answer for values they do not list.
+ */
+
 /** The outcome of reading the custom environment file. */
-enum zelkUTILSTATUS {
+enum zelkUTILSTATUS : int32_t {
   zelkUTIL_SUCCESS = 0,              /**< a file was named, read and parsed; in force */
   zelkUTIL_NO_CUSTOM_ENV = 1,        /**< neither variable is set */
   zelkUTIL_THINCLIENT_ENV_ERROR = 2, /**< the thin-client variable's file failed */
@@ -38,7 +43,7 @@ enum zelkUTILSTATUS {
 };
 
 /** The kinds of product location of ZelkUtil::getZelkFileLocation. */
-enum ZelkFileType {
+enum ZelkFileType : int32_t {
   ZELK_COMMON_BIN = 0,            /**< shared binaries: CS + R + "\" */
   ZELK_COMMON_LIB = 1,            /**< shared libraries: the same directory */
   ZELK_COMMON_LOCALIZED_DATA = 2, /**< CS + R + "\" + locale directory + "\" */
@@ -53,7 +58,7 @@ enum ZelkFileType {
 };
 
 /** The application-level overrides of ZelkUtil::getZelkAPIFileLocationOverride. */
-enum ZelkAPIFileType {
+enum ZelkAPIFileType : int32_t {
   ZELK_APPLICATION_RESOURCE = 0, /**< key ZELK_APPLICATION_ZELK_RESOURCE_LOCATION */
   ZELK_APPLICATION_ERROR_LOG = 1 /**< key ZELK_APPLICATION_ERROR_LOG_FILE */
 };

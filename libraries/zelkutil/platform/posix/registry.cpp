@@ -219,7 +219,7 @@ bool parse(const std::string& text, Keys& keys) {
       current = nullptr;
       if (name.front() == '-') continue;  // a deletion: its values are ignored
       while (!name.empty() && name.back() == '\\') name.remove_suffix(1);
-      current = &keys[upperAscii(name)];
+      current = &keys.emplace(upperAscii(name), Values()).first->second;
       continue;
     }
     if (!inKey) return false;
@@ -235,7 +235,16 @@ bool parse(const std::string& text, Keys& keys) {
     std::string data;
     bool erase;
     if (!valueData(line.substr(1), type, data, erase)) return false;
-    if (current != nullptr && !erase) (*current)[upperAscii(name)] = {type, std::move(data)};
+    if (current != nullptr && !erase) {
+      // A later value of the same name replaces the earlier one.
+      std::pair<uint32_t, std::string> entry(type, std::move(data));
+      const std::string upper = upperAscii(name);
+      const auto found = current->find(upper);
+      if (found != current->end())
+        found->second = std::move(entry);
+      else
+        current->emplace(upper, std::move(entry));
+    }
   }
   return true;
 }
