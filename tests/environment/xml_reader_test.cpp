@@ -144,3 +144,28 @@ TEST(XmlReader, SystemCallFailuresAreReported) {
   }
   EXPECT_TRUE(loadNative(file, doc).ok());
 }
+
+namespace {
+int gInterruptions = 0;
+ssize_t interruptedRead(int fd, void* buf, size_t count) {
+  if (gInterruptions > 0) {
+    --gInterruptions;
+    errno = EINTR;
+    return -1;
+  }
+  return zelk::port::posix::kRealSyscalls.read(fd, buf, count);
+}
+}  // namespace
+
+TEST(XmlReader, InterruptedReadsAreRepeated) {
+  ScratchDir dir;
+  const std::string file = dir.write("ok.xml", "<r>whole</r>");
+  gInterruptions = 3;
+  ASSERT_TRUE(zelk::port::posix::setSyscall("read", reinterpret_cast<void*>(&interruptedRead)));
+  TiXmlDocument doc;
+  const ReadOutcome outcome = loadNative(file, doc);
+  zelk::port::posix::setSyscall("read", nullptr);
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(gInterruptions, 0);
+  EXPECT_STREQ(doc.FirstChildElement("r")->GetText(), "whole");
+}
