@@ -2,6 +2,7 @@
 #include <zelkutil/zelkutil.h>
 #include <zelkutil/TStr.h>
 #include <zelkutil/TPath.h>
+#include <zelkutil/ZelkUtil.h>
 
 #include <cstdio>
 

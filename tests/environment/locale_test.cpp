@@ -72,6 +72,13 @@ TEST_F(LocaleTest, DefaultLocaleIsReadOnEveryCall) {
   EXPECT_EQ(text(ZelkUtil::getZelkDefaultLocale()), "en_US");
 }
 
+TEST_F(LocaleTest, ThreeLetterLanguageOfTheDefault) {
+  env.set("LC_ALL", "kok_IN.UTF-8");
+  EXPECT_EQ(text(ZelkUtil::getZelkDefaultLocale()), "kok_IN");
+  EXPECT_EQ(text(ZelkUtil::getZelkLocaleDir(TStr(""))), "ko-IN");  // first two, last two
+  EXPECT_EQ(text(ZelkUtil::getZelkInternalLocale(TStr("knk"), false)), "kok_IN");
+}
+
 TEST_F(LocaleTest, LocaleDirectories) {
   EXPECT_EQ(text(ZelkUtil::getZelkLocaleDir(TStr("fr_FR"))), "fr-FR");
   EXPECT_EQ(text(ZelkUtil::getZelkLocaleDir(TStr("KOR"))), "ko-KR");

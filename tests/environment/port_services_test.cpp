@@ -57,6 +57,7 @@ TEST_F(RegistryTest, ValueTypesEscapesAndContinuations) {
       "\"Unicode\"=\"caf\xC3\xA9\"\n"
       "\"Number\"=dword:0000002a\n"
       "\"Bytes\"=hex:01,02,\\\n  03,ff\n"
+      "\"a=b\"=hex(7):41,00,\\\n  00,00\n"
       "\"Expand\"=hex(2):41,00,00,00\n"
       "\"Empty\"=hex:\n"
       "\"Twice\"=\"first\"\n"
@@ -76,6 +77,7 @@ TEST_F(RegistryTest, ValueTypesEscapesAndContinuations) {
       {u"Unicode", kRegSz, sz(u"caf\u00e9")},
       {u"Number", kRegDword, std::string("\x2a\0\0\0", 4)},
       {u"Bytes", kRegBinary, "\x01\x02\x03\xff"},
+      {u"A=B", 7, std::string("A\0\0\0", 4)},
       {u"Expand", kRegExpandSz, std::string("A\0\0\0", 4)},
       {u"Empty", kRegBinary, ""},
       {u"Twice", kRegSz, sz(u"second")},

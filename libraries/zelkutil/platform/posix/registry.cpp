@@ -174,6 +174,19 @@ bool valueData(std::string_view s, uint32_t& type, std::string& data, bool& eras
   return false;
 }
 
+// Whether `line` is a value line whose data is a hex list ("name"=hex... or
+// @=hex...), the only data continued over lines.
+bool isHexValue(std::string_view line) {
+  line = trim(line);
+  std::string name;
+  if (!line.empty() && line.front() == '@')
+    line.remove_prefix(1);
+  else if (!quoted(line, name))
+    return false;
+  line = trim(line);
+  return !line.empty() && line.front() == '=' && trim(line.substr(1)).substr(0, 3) == "hex";
+}
+
 // The logical lines of the text: line ends CR LF or LF; a hex list continued
 // with a trailing "\" joins the next line (its leading blanks dropped).
 std::vector<std::string> logicalLines(const std::string& text) {
@@ -188,8 +201,7 @@ std::vector<std::string> logicalLines(const std::string& text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (continuing) line = trim(line);
     current.append(line);
-    continuing = !current.empty() && current.back() == '\\' && current.find('=') != current.npos &&
-                 trim(current.substr(current.find('=') + 1)).substr(0, 3) == "hex";
+    continuing = !current.empty() && current.back() == '\\' && isHexValue(current);
     if (continuing)
       current.pop_back();
     else
