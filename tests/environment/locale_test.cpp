@@ -46,6 +46,10 @@ TEST_F(LocaleTest, InternalLocaleOfNamesAndAbbreviations) {
       {"xyz", "en_US", "en_US"},     // unknown: the fallback, a supported locale
       {"", "ja_JP", ""},
       {"de", "ja_JP", ""},
+      {"de_D", "ja_JP", ""},         // one byte short of a name
+      {"de_DEx", "ja_JP", ""},       // one byte over
+      {"DE", "ja_JP", ""},           // one letter short of an abbreviation
+      {"DEUT", "ja_JP", ""},         // one letter over
       {"de_DE.UTF-8", "ja_JP", ""},
       {"d1_DE", "ja_JP", ""},
       {"de_D1", "ja_JP", ""},

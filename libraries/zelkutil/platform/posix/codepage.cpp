@@ -1,12 +1,14 @@
 // codepage.cpp - WideCharToMultiByte for POSIX: the process locale's character
-// set through iconv for the ANSI code page, and our own exact UTF-8 encoder.
+// set through iconv for the ANSI code page, and exact UTF-8.
 #include <iconv.h>
 #include <langinfo.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "platform/port_files.h"
 #include "platform/port_locale.h"
 
 namespace zelk::port {
@@ -46,27 +48,27 @@ class Sink {
   size_t mUsed = 0;
 };
 
+// Exact UTF-8 through the port's path encoder (pathToUtf8), which takes
+// zero-terminated text without unpaired surrogates: the text goes in pieces
+// between zero units, each unpaired surrogate replaced by U+FFFD first.
 bool toUtf8(const char16_t* src, size_t n, Sink& sink) {
-  for (size_t i = 0; i < n;) {
-    size_t units;
-    char32_t cp = codePointAt(src, n, i, units);
-    i += units;
-    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-    char b[4];
-    size_t len;
-    if (cp < 0x80) {
-      b[0] = static_cast<char>(cp), len = 1;
-    } else if (cp < 0x800) {
-      b[0] = static_cast<char>(0xC0 | cp >> 6), b[1] = static_cast<char>(0x80 | (cp & 0x3F)), len = 2;
-    } else if (cp < 0x10000) {
-      b[0] = static_cast<char>(0xE0 | cp >> 12), b[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      b[2] = static_cast<char>(0x80 | (cp & 0x3F)), len = 3;
-    } else {
-      b[0] = static_cast<char>(0xF0 | cp >> 18), b[1] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-      b[2] = static_cast<char>(0x80 | (cp >> 6 & 0x3F)), b[3] = static_cast<char>(0x80 | (cp & 0x3F));
-      len = 4;
+  std::u16string piece;
+  std::string bytes;
+  for (size_t i = 0; i <= n; ++i) {
+    if (i == n || src[i] == 0) {
+      if (!pathToUtf8(piece.c_str(), bytes) || !sink.put(bytes.data(), bytes.size())) return false;
+      if (i < n && !sink.put("", 1)) return false;  // the zero unit itself
+      piece.clear();
+      continue;
     }
-    if (!sink.put(b, len)) return false;
+    size_t units;
+    const char32_t cp = codePointAt(src, n, i, units);
+    if (units == 2) {
+      piece.append(src + i, 2);
+      ++i;
+    } else {
+      piece += cp >= 0xD800 && cp <= 0xDFFF ? char16_t{0xFFFD} : src[i];
+    }
   }
   return true;
 }
@@ -117,15 +119,14 @@ int wideCharToMultiByte(uint32_t codePage, const char16_t* src, int srcUnits, ch
   } else {
     n = static_cast<size_t>(srcUnits);
   }
+  if (codePage != kCodePageUtf8Out && codePage != kCodePageAcp) return 0;
   Sink sink(dstBytes > 0 ? dst : nullptr, static_cast<size_t>(dstBytes));
-  bool ok;
-  if (codePage == kCodePageUtf8Out)
-    ok = toUtf8(src, n, sink);
-  else if (codePage == kCodePageAcp)
-    ok = toCodeset(src, n, sink);
-  else
+  try {
+    const bool ok = codePage == kCodePageUtf8Out ? toUtf8(src, n, sink) : toCodeset(src, n, sink);
+    return ok ? static_cast<int>(sink.used()) : 0;
+  } catch (const std::bad_alloc&) {
     return 0;
-  return ok ? static_cast<int>(sink.used()) : 0;
+  }
 }
 
 }  // namespace zelk::port

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/port_env.h"
@@ -20,16 +21,18 @@ const char* nativeValue(const char16_t* name) {
 
 }  // namespace
 
-const char16_t* wgetenv(const char16_t* name) {
+const char16_t* wgetenv(const char16_t* name) try {
   thread_local std::u16string value;
   const char* native = nativeValue(name);
   if (native == nullptr) return nullptr;
   value = pathFromUtf8(native);
   if (value.empty() && native[0] != '\0') return nullptr;  // memory ran out
   return value.c_str();
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
-int wgetenv_s(size_t* required, char16_t* buffer, size_t units, const char16_t* name) {
+int wgetenv_s(size_t* required, char16_t* buffer, size_t units, const char16_t* name) try {
   if (required == nullptr || name == nullptr || (buffer == nullptr && units > 0)) return EINVAL;
   *required = 0;
   if (buffer != nullptr && units > 0) buffer[0] = 0;
@@ -42,9 +45,11 @@ int wgetenv_s(size_t* required, char16_t* buffer, size_t units, const char16_t* 
   if (units < value.size() + 1) return ERANGE;
   std::memcpy(buffer, value.c_str(), (value.size() + 1) * sizeof(char16_t));
   return 0;
+} catch (const std::bad_alloc&) {
+  return ENOMEM;
 }
 
-int wputenv_s(const char16_t* name, const char16_t* value) {
+int wputenv_s(const char16_t* name, const char16_t* value) try {
   std::string nativeName, nativeText;
   if (name == nullptr || value == nullptr || !pathToUtf8(name, nativeName) ||
       !pathToUtf8(value, nativeText) || nativeName.empty() ||
@@ -53,6 +58,8 @@ int wputenv_s(const char16_t* name, const char16_t* value) {
   const int rc = nativeText.empty() ? ::unsetenv(nativeName.c_str())
                                     : ::setenv(nativeName.c_str(), nativeText.c_str(), 1);
   return rc == 0 ? 0 : errno;
+} catch (const std::bad_alloc&) {
+  return ENOMEM;
 }
 
 }  // namespace zelk::port

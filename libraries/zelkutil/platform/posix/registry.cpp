@@ -310,7 +310,7 @@ int32_t regOpenKeyExW(RegKey root, const char16_t* subKey, uint32_t, uint32_t, R
 }
 
 int32_t regQueryValueExW(RegKey key, const char16_t* name, uint32_t*, uint32_t* type, uint8_t* data,
-                         uint32_t* bytes) {
+                         uint32_t* bytes) try {
   if (key == nullptr || key == &gLocalMachine) return kErrorInvalidHandle;
   if (data != nullptr && bytes == nullptr) return kErrorInvalidParameter;
   std::string native;
@@ -328,6 +328,8 @@ int32_t regQueryValueExW(RegKey key, const char16_t* name, uint32_t*, uint32_t* 
   if (data != nullptr) std::memcpy(data, value.data(), size);
   *bytes = size;
   return kErrorSuccess;
+} catch (const std::bad_alloc&) {
+  return kErrorNotEnoughMemory;
 }
 
 int32_t regCloseKey(RegKey key) {

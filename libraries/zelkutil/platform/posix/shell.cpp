@@ -2,6 +2,7 @@
 // SHGetKnownFolderPath is looked up.
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/port_files.h"
@@ -64,7 +65,7 @@ bool isShell32(const char16_t* name) {
 
 }  // namespace
 
-int32_t shGetFolderPathW(void*, int32_t csidl, void*, uint32_t, char16_t* path) {
+int32_t shGetFolderPathW(void*, int32_t csidl, void*, uint32_t, char16_t* path) try {
   if (path == nullptr) return kEInvalidArg;
   path[0] = 0;
   if (csidl != kCsidlProgramFilesCommon && csidl != kCsidlCommonAppData &&
@@ -74,9 +75,12 @@ int32_t shGetFolderPathW(void*, int32_t csidl, void*, uint32_t, char16_t* path) 
   if (!folderOf(csidl, folder) || folder.size() >= static_cast<size_t>(kMaxPath)) return kEFail;
   std::memcpy(path, folder.c_str(), (folder.size() + 1) * sizeof(char16_t));
   return kSOk;
+} catch (const std::bad_alloc&) {
+  path[0] = 0;
+  return kEOutOfMemory;
 }
 
-int32_t shGetKnownFolderPath(const KnownFolderId* id, uint32_t, void*, char16_t** path) {
+int32_t shGetKnownFolderPath(const KnownFolderId* id, uint32_t, void*, char16_t** path) try {
   if (path == nullptr) return kEInvalidArg;
   *path = nullptr;
   if (id == nullptr || std::memcmp(id, &kFolderIdLocalAppData, sizeof *id) != 0) return kEInvalidArg;
@@ -87,6 +91,8 @@ int32_t shGetKnownFolderPath(const KnownFolderId* id, uint32_t, void*, char16_t*
   std::memcpy(block, folder.c_str(), (folder.size() + 1) * sizeof(char16_t));
   *path = block;
   return kSOk;
+} catch (const std::bad_alloc&) {
+  return kEOutOfMemory;
 }
 
 void coTaskMemFree(void* block) { std::free(block); }
