@@ -4,6 +4,7 @@
 #include <zelkutil/TPath.h>
 #include <zelkutil/TTimer.h>
 #include <zelkutil/CZelkUtilObjectManager.h>
+#include <zelkutil/ZelkUtil.h>
 
 #include <cstdio>
 

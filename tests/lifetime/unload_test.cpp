@@ -49,7 +49,9 @@ TEST(Unload, TheApplicationDirectoryGoesBeforeTheHooksRunAndTheTimersAfter) {
       << out;
   EXPECT_STREQ(timer, "yes");
   EXPECT_GT(after, before);
-  EXPECT_EQ(atUnload, before) << out;
+  // The application directory's block is gone by the time the hooks run; the
+  // environment singletons, destroyed before the hooks too, may take more.
+  EXPECT_LE(atUnload, before) << out;
 }
 
 }  // namespace

@@ -25,3 +25,9 @@ void convertHelp();
 
 int pathRun(int argc, char** argv);
 void pathHelp();
+
+int envRun(int argc, char** argv);
+void envHelp();
+
+int localeRun(int argc, char** argv);
+void localeHelp();

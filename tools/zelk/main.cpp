@@ -1,5 +1,6 @@
 // zelk - a command-line tool over the zelkutil library, for support engineers and
-// scripts. Built on the library's public interface only.
+// scripts. Built on the library's public interface, except that `zelk env`
+// reads the reason a custom environment file failed from the library itself.
 //
 // main dispatches on the first argument through the table below, answers
 // --help for the tool and for each subcommand, and checks the output of
@@ -26,6 +27,10 @@ const Command kCommands[] = {
      "convert text between the six encodings", convertRun, convertHelp},
     {"path", "zelk path info PATH...",
      "show how the library sees a path (parts, file system, native path)", pathRun, pathHelp},
+    {"env", "zelk env [--locale NAME]",
+     "show the custom environment and every product location", envRun, envHelp},
+    {"locale", "zelk locale [NAME...]",
+     "show the default locale and how locale names normalise", localeRun, localeHelp},
 };
 
 // The commands, one line each, for the help and for the usage errors.

@@ -37,6 +37,8 @@
 #include "classes/TTimerRegistry.h"
 #include "lifetime/lifetime.h"
 
+#include "environment/environment_state.h"
+
 // 1. A string built from a null handle: no str_t, null and empty.
 const TStr TStr::null{static_cast<void*>(nullptr)};
 
@@ -83,3 +85,4 @@ ObjectManagerGuard gObjectManagerGuard;
 // 4. The custom-environment singleton, and
 // 5. the locale-manager singleton: defined here, in this order, after the
 //    object-manager guard (so that they are destroyed before the hooks run).
+static const zelk::environment::EnvironmentStatics environmentStatics;

@@ -18,12 +18,25 @@
 //                    lines, the executable suffix of the platform
 //   port_pump.h      thread timers (SetTimer / KillTimer with a timer procedure and
 //                    no window), the message pump that runs them, _time64
+//   port_env.h       _wgetenv, _wgetenv_s, _wputenv_s
+//   port_fileread.h  reading a whole regular file (configuration files)
+//   port_locale.h    EnumSystemLocalesW, GetLocaleInfoW, GetUserDefaultLCID,
+//                    WideCharToMultiByte
+//   port_registry.h  RegOpenKeyExW, RegQueryValueExW, RegCloseKey
+//   port_shell.h     SHGetFolderPathW, SHGetKnownFolderPath, CoTaskMemFree and the
+//                    module calls (GetModuleHandleW, LoadLibraryW, GetProcAddress,
+//                    FreeLibrary)
 //
 // Every tunable default of the POSIX backend is read from an environment variable
 // named ZELK_PORT_*, listed in docs/platform.md.
 #pragma once
 
 #include "platform/port_cmdline.h"
+#include "platform/port_env.h"
+#include "platform/port_fileread.h"
 #include "platform/port_files.h"
 #include "platform/port_pump.h"
+#include "platform/port_locale.h"
+#include "platform/port_registry.h"
+#include "platform/port_shell.h"
 #include "platform/port_text.h"
