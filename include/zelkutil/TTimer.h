@@ -1,6 +1,6 @@
-/*
- * TTimer.h - callbacks at intervals of whole seconds, run from the host's
- * message loop.
+/**
+ * @file
+ * Callbacks at intervals of whole seconds, run from the host's message loop.
  *
  * Timers live in one process-wide registry of static members. A clock pass
  * (TTimer::clock) visits every registered timer in the order of creation and
@@ -22,10 +22,11 @@
  *
  * Re-entrancy. Callbacks may call every member. During a pass, remove and
  * removeAll only queue the deletions (a removed timer still fires in that pass
- * if it comes later and is due; removeAll deactivates every timer), which
- * happen when the pass ends; clock() called from a callback returns at once; a
- * timer added during a pass is visited in it and fires only if its period is 0
- * or less.
+ * if it comes later and is due; removeAll deactivates every timer registered at
+ * the time), which happen when the pass ends; clock() called from a callback
+ * returns at once; a timer added during a pass is visited in it and fires in it
+ * only if its period has elapsed by the time the pass reaches it (always for a
+ * period of 0 or less).
  *
  * Threads. The registry has no lock: all members are called from the thread
  * that pumps the system timer (or, in manual clocking, the one calling clock).
@@ -34,17 +35,22 @@
  * id would pass the largest int it wraps to 1, skipping ids still registered.
  *
  * Unload. When the library is unloaded the system timer is killed and the
- * timers still registered are deleted (their callbacks are not called).
+ * timers still registered are deleted (their callbacks are not called). The
+ * object manager's exit hooks (zelkutil/CZelkUtilObjectManager.h) run before
+ * that, so a hook may still remove its timers.
  *
  * Failures are reported by results only; nothing is logged or thrown.
  *
  * Example:
+ *
+ * @code{.cpp}
  *   static int onTick(void* data) { ++*static_cast<int*>(data); return 0; }
  *   int ticks = 0;
  *   TTimer::setManualClock(false, 1);            // a system tick every second
  *   int id = TTimer::add(2, onTick, &ticks, true);
  *   while (ticks < 3) zelk_pump_messages(-1);    // fires every 2 seconds
  *   TTimer::remove(id);                          // the system timer stops
+ * @endcode
  */
 #ifndef ZELKUTIL_TTIMER_H
 #define ZELKUTIL_TTIMER_H
@@ -82,10 +88,10 @@ class ZELK_API TTimer {
    *         runs out
    *
    * Ownership: the registry owns the timer; `data` stays the caller's.
-   * After a failure: the registry holds what it held before; the clock may have
-   *         been set up. A system timer that cannot start is no failure of add:
-   *         the timer is added and no pass runs until the clock is set up again
-   *         (see setManualClock).
+   * After a failure: the registry and the clock are as they were (the clock is
+   * set up only once the timer's memory is there). A system timer that cannot
+   * start is no failure of add: the timer is added and no pass runs until the
+   * clock is set up again (see setManualClock); nothing tells that case.
    */
   static int add(int period, Callback callback, void* data, bool active = true);
 
@@ -97,38 +103,56 @@ class ZELK_API TTimer {
    * timer stops the system timer.
    *
    * @param id  the timer's id
-   * @return true when the timer was deleted, or its deletion queued during a
-   *         pass; false outside a pass when no timer has that id
+   * @return true when the timer was deleted; during a pass always true (its
+   *         deletion is queued when a timer has that id); false outside a pass
+   *         when no timer has that id
    *
    * Ownership: a pointer from getTimer for this id is invalid once the timer is
    * deleted.
-   * After a failure (false): nothing has changed.
+   * After a failure: with false nothing has changed. During a pass an unknown
+   * id also gives true, and nothing is queued.
    */
   static bool remove(int id);
 
   /**
-   * Deletes every timer and stops the system timer. During a clock pass every
-   * timer is deactivated at once (none fires for the rest of the pass) and the
-   * deletions happen when the pass ends.
+   * Deletes every timer and stops the system timer.
+   *
+   * During a clock pass every timer registered at the time is deactivated at
+   * once (none of them fires for the rest of the pass) and the deletions happen
+   * when the pass ends. The next add sets up the clock again.
+   *
+   * Ownership: pointers from getTimer are invalid once their timers are deleted.
+   * After a failure: cannot fail.
    */
   static void removeAll();
 
   /**
-   * Disables or enables every clock pass: while disabled, clock() fires nothing
-   * and queued deletions wait.
+   * Disables or enables every clock pass.
+   *
+   * While disabled, clock() (from the host or from the system timer) returns at
+   * once and fires nothing; the system timer keeps ticking, and add, remove and
+   * the other members work as usual. Disabling from a callback does not stop
+   * the pass under way.
    *
    * @param disabled  true to disable, false to enable
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
    */
   static void setAllDisabled(bool disabled);
 
   /**
    * The timer with the id `id`.
    *
+   * During a pass a timer whose deletion is queued is still found until the
+   * pass ends.
+   *
    * @param id  a timer's id
    * @return the timer, or null when no registered timer has that id
    *
    * Ownership: the registry keeps the timer; the pointer is invalid once the
    * timer is deleted.
+   * After a failure: cannot fail.
    */
   static TTimer* getTimer(int id);
 
@@ -139,20 +163,32 @@ class ZELK_API TTimer {
    * mode restarts the clock: manual clocking stops the system timer; leaving it
    * starts the system timer at the current clock period. Without a change of
    * mode a running system timer keeps its old period; the new one takes effect
-   * the next time the system timer starts.
+   * the next time the system timer starts. Either way, a clock that is not set
+   * up is set up now: without manual clocking that starts the system timer on
+   * the calling thread, even while no timer is registered.
    *
    * @param manual  true: the host calls clock(); false: the system timer does
    * @param period  seconds between two system ticks; ignored when `manual`. The
-   *                system timer ticks at least every 10 ms and at most every
-   *                2147483647 ms, whatever the period asks
+   *                system timer's interval is kept between 10 ms and
+   *                2147483647 ms, whatever the period asks (0 or less gives
+   *                10 ms)
    *
+   * Ownership: nothing changes hands.
    * After a failure: when the system cannot start the system timer, the clock
    * still counts as set up and no pass runs until it is set up again (a switch
-   * of mode, or the last timer removed and a new one added).
+   * of mode, or removeAll or the removal of the last timer followed by add or
+   * setManualClock); nothing tells that case.
    */
   static void setManualClock(bool manual, int period);
 
-  /** @return true while manual clocking is in force. */
+  /**
+   * Whether the host clocks the passes itself.
+   *
+   * @return true while manual clocking is in force
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   static bool getManualClock();
 
   /**
@@ -160,39 +196,87 @@ class ZELK_API TTimer {
    * order, then carries out the deletions queued during the pass.
    *
    * Does nothing while passes are disabled or when called during a pass.
+   * Deleting the last timer at the end of the pass stops the system timer.
    *
-   * @return 0
+   * @return 0, always
+   *
+   * Ownership: the timers deleted at the end of the pass are gone, with any
+   * pointer getTimer gave for them.
+   * After a failure: cannot fail.
    */
   static int clock();
 
-  /** @return whether this timer takes part in clock passes. */
+  /**
+   * Whether this timer takes part in clock passes.
+   *
+   * @return true when it does (setActive, add's `active`)
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   bool isActive() const;
 
   /**
    * Lets this timer take part in clock passes, or not.
    *
+   * An inactive timer does not fire, and the time it last fired (or was added)
+   * stays as it was: activated again, it fires on the next pass if its period
+   * has elapsed since then.
+   *
    * @param active  true to take part
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
    */
   void setActive(bool active);
 
-  /** @return this timer's period in seconds. */
+  /**
+   * This timer's period.
+   *
+   * @return the seconds between two firings; 0 or less fires on every pass
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   int getPeriod() const;
 
   /**
    * Sets this timer's period.
    *
+   * The next pass measures it from the time the timer last fired (or was
+   * added).
+   *
    * @param period  seconds between two firings; 0 or less fires on every pass
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
    */
   void setPeriod(int period);
 
-  /** @return this timer's id. */
+  /**
+   * This timer's id.
+   *
+   * @return the id add handed out for it, 1 or more (or the id copied into it
+   *         by operator=)
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
   int getID() const;
 
   /**
    * Copies every field of `other` into this timer, the id included.
    *
+   * The period, callback, data, active flag and last firing time are copied
+   * too. Both registered timers then carry one id: getTimer and remove find
+   * the one that comes first in the registry.
+   *
    * @param other  the timer to copy
    * @return this timer
+   *
+   * Ownership: nothing changes hands; both timers hand the same `data` to the
+   * same callback.
+   * After a failure: cannot fail.
    */
   TTimer& operator=(const TTimer& other);
 

@@ -1,22 +1,27 @@
-/*
- * pump.h - the message pump of zelkutil: running the calling thread's timers.
+/**
+ * @file
+ * The message pump of zelkutil: running the calling thread's timers.
  *
  * TTimer (zelkutil/TTimer.h) runs its clock passes from a thread timer, which
  * belongs to the thread that started it (the thread whose TTimer::add or
  * TTimer::setManualClock set up the clock). A thread timer runs only on that
  * thread and only while that thread pumps: nothing runs on another thread, from
  * a signal or on a thread of the library's own (it starts none), and nothing
- * runs after the library is unloaded. A host drives the pump in one of two ways.
+ * runs after the library is unloaded. Timing follows the monotonic clock in
+ * whole milliseconds. A host drives the pump in one of two ways.
  *
  * Its own loop is the pump:
  *
+ * @code{.cpp}
  *   TTimer::add(1, onTick, &state, true);
  *   while (running)
  *     zelk_pump_messages(-1);            // waits for the next due timer, runs it
+ * @endcode
  *
  * Or it has an event loop of its own (poll, epoll, GLib, libuv, Qt's socket
  * notifiers) and adds the thread's descriptor to it:
  *
+ * @code{.cpp}
  *   TTimer::add(1, onTick, &state, true);
  *   struct pollfd fds[2] = {{zelk_pump_descriptor(), POLLIN, 0}, {sock, POLLIN, 0}};
  *   while (running) {
@@ -24,9 +29,13 @@
  *     if (fds[0].revents & POLLIN) zelk_pump_messages(0);  // never blocks
  *     ...
  *   }
+ * @endcode
  *
- * With GLib: g_unix_fd_add(zelk_pump_descriptor(), G_IO_IN, cb, NULL) where cb
- * calls zelk_pump_messages(0) and returns G_SOURCE_CONTINUE.
+ * With GLib: `g_unix_fd_add(zelk_pump_descriptor(), G_IO_IN, cb, NULL)`, where
+ * `cb` calls `zelk_pump_messages(0)` and returns `G_SOURCE_CONTINUE`.
+ *
+ * Threads. Each thread pumps its own timers; both functions may be called from
+ * any thread and act on the calling one.
  */
 #ifndef ZELKUTIL_FLAT_PUMP_H
 #define ZELKUTIL_FLAT_PUMP_H
@@ -70,8 +79,9 @@ ZELK_API int zelk_pump_messages(int timeout_ms);
  * @return the descriptor; -1 when the system cannot make one (errno tells why)
  *
  * Ownership: the library owns the descriptor: do not read, write or close it.
- * It is closed when the thread exits or the library is unloaded; remove it from
- * the host's loop before either.
+ * It is closed when the thread exits (at unload only, should the system refuse
+ * the library its thread-exit hook) or when the library is unloaded; remove it
+ * from the host's loop before either.
  * After a failure: nothing has changed; a later call tries again.
  */
 ZELK_API int zelk_pump_descriptor(void);
