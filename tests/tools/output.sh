@@ -22,6 +22,10 @@ cases=(
   "zelk path:path info --help"
   "zelk path:path info C:/tmp"
   "zelk path:path info C:/tmp C:/ D:/x"
+  "zelk env:env"
+  "zelk env:env --locale de_DE"
+  "zelk locale:locale"
+  "zelk locale:locale de-de DEU xx"
 )
 
 # Every command that zelk --help lists is checked with --help at least.
