@@ -16,6 +16,8 @@
 //                    _wchdir, _wgetcwd) and GetFileAttributesW
 //   port_cmdline.h   GetCommandLineW, CommandLineToArgvW, the quoting of command
 //                    lines, the executable suffix of the platform
+//   port_process.h   anonymous pipes, CreateProcessW, OpenProcess, CloseHandle
+//   port_mutex.h     named mutexes (CreateMutexW, WaitForSingleObject, ReleaseMutex)
 //
 // Every tunable default of the POSIX backend is read from an environment variable
 // named ZELK_PORT_*, listed in docs/platform.md.
@@ -23,4 +25,6 @@
 
 #include "platform/port_cmdline.h"
 #include "platform/port_files.h"
+#include "platform/port_mutex.h"
+#include "platform/port_process.h"
 #include "platform/port_text.h"

@@ -15,7 +15,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -43,7 +48,23 @@ namespace zelk::port::posix {
   X(getcwd, char*, (char* buf, size_t size))                                    \
   X(realpath, char*, (const char* path, char* resolved))                        \
   X(readlink, ssize_t, (const char* path, char* buf, size_t size))              \
-  X(fdopen, FILE*, (int fd, const char* mode))
+  X(fdopen, FILE*, (int fd, const char* mode))                                 \
+  X(pipe2, int, (int* fds, int flags))                                          \
+  X(fcntl, int, (int fd, int cmd, int arg))                                     \
+  X(posix_spawn, int, (pid_t* pid, const char* path,                            \
+                       const posix_spawn_file_actions_t* actions,               \
+                       const posix_spawnattr_t* attributes, char* const* argv,   \
+                       char* const* envp))                                      \
+  X(pidfd_open, int, (pid_t pid, unsigned int flags))                           \
+  X(waitid, int, (idtype_t type, id_t id, siginfo_t* info, int options))        \
+  X(waitpid, pid_t, (pid_t pid, int* status, int options))                      \
+  X(kill, int, (pid_t pid, int signal))                                         \
+  X(shm_open, int, (const char* name, int flags, mode_t mode))                  \
+  X(ftruncate, int, (int fd, off_t length))                                     \
+  X(flock, int, (int fd, int operation))                                        \
+  X(mmap, void*, (void* address, size_t length, int protection, int flags,      \
+                  int fd, off_t offset))                                        \
+  X(munmap, int, (void* address, size_t length))
 
 // The table: one pointer per call, named after the call.
 struct SyscallTable {
