@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -100,10 +101,22 @@ uint64_t hashName(const std::u16string& text) {
   return h;
 }
 
+// Decimal digits of `value` (std::to_string would leave a template's static
+// table among the shared library's exported symbols).
+std::string decimal(unsigned long value) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return std::string(std::make_reverse_iterator(digits + n), std::make_reverse_iterator(digits));
+}
+
 std::string objectNameOf(const MutexName& name) {
   static const char kHex[] = "0123456789abcdef";
   std::string object = "/" + objectPrefix();
-  object += name.global ? ".G." : ".L" + std::to_string(geteuid()) + ".";
+  object += name.global ? ".G." : ".L" + decimal(geteuid()) + ".";
   const uint64_t h = hashName(name.rest);
   for (int shift = 60; shift >= 0; shift -= 4) object += kHex[(h >> shift) & 0xF];
   return object;
@@ -198,9 +211,17 @@ SharedMutex* openObject(const std::string& object, const MutexName& name) {
   do {
     rc = sys.flock(fd, LOCK_EX);
   } while (rc != 0 && errno == EINTR);
-  SharedMutex* shared = rc == 0 ? mapObject(fd, name) : nullptr;
+  SharedMutex* shared = nullptr;
+  if (rc == 0) {
+    shared = mapObject(fd, name);
+    const int saved = errno;
+    // Unlocked explicitly: the mapping keeps the open file alive, and with it
+    // the flock, after the descriptor is closed.
+    sys.flock(fd, LOCK_UN);
+    errno = saved;
+  }
   const int saved = errno;
-  sys.close(fd);  // also drops the flock
+  sys.close(fd);
   errno = saved;
   return shared;
 }
