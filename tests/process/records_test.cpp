@@ -44,6 +44,9 @@ TEST(SplitArguments, TokensByBlanksTabsAndQuotes) {
       {"x'y' z", "x'y'\rz"},
       {"\"a b", "a b"},
       {"'", "<null>"},
+      {"a \"b c\" 'd e' ab\"c", "a\rb c\rd e\rab\"c"},
+      {"a bb ccc dddd eeeee", "a\rbb\rccc\rdddd\reeeee"},  // each token one byte longer
+      {"eeeee dddd ccc bb a", "eeeee\rdddd\rccc\rbb\ra"},
   };
   for (const SplitCase& c : cases) EXPECT_EQ(split(c.text), c.tokens) << "text [" << c.text << "]";
 }

@@ -7,3 +7,9 @@ void zelkConvertUsage();
 
 int zelkPath(int argc, char** argv);
 void zelkPathUsage();
+
+int zelkRun(int argc, char** argv);
+void zelkRunUsage();
+
+int zelkLock(int argc, char** argv);
+void zelkLockUsage();

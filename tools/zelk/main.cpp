@@ -17,6 +17,8 @@ struct Command {
 const Command kCommands[] = {
     {"convert", "convert text between the six encodings", zelkConvert, zelkConvertUsage},
     {"path", "show how the library sees a path (parts, file system, native path)", zelkPath, zelkPathUsage},
+    {"run", "launch a program as the library does, relaying its input and output", zelkRun, zelkRunUsage},
+    {"lock", "run a command while holding a named mutex", zelkLock, zelkLockUsage},
 };
 
 void usage(std::FILE* out) {

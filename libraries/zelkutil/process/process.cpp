@@ -261,7 +261,8 @@ bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 // (also for an empty token, which adds nothing).
 bool pushToken(str_t* result, str_t* token, const str_t* joiner, const char* text, int32_t len) {
   if (len == 0) return true;
-  char* buf = str_buffer(token, len);
+  // Room for the terminator too (str_buffer keeps a capacity of exactly n).
+  char* buf = str_buffer(token, len + 1);
   if (buf == nullptr || token->capacity <= len) return false;
   std::memcpy(buf, text, static_cast<size_t>(len));
   buf[len] = '\0';
