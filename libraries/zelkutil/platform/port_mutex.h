@@ -8,9 +8,11 @@
 // next wait acquires it and reports kWaitAbandoned, and it works on as before.
 //
 // Names are UTF-16, compared unit by unit (case-sensitive), at most kMaxPath
-// units. "Global\" in front names a mutex shared by all users; "Local\" or no
-// prefix one of the current user (Windows: of the logon session). Any other
-// backslash is refused.
+// units. "Global\" in front names a mutex of the global namespace (Windows: shared
+// by all sessions), "Local\" or no prefix one of the default namespace (Windows:
+// the logon session); on POSIX the two are separate sets of names of the current
+// user. Only the user who created a mutex can open it. Any other backslash is
+// refused.
 //
 // POSIX backend: each name is one POSIX shared-memory object (shm_open) holding a
 // process-shared, robust, recursive pthread mutex and the name itself. The object
@@ -22,7 +24,9 @@
 // are created with mode 0600 and are never removed: no process can know that no
 // other is about to open one, and removing it then would give two mutexes for
 // one name. They last until the system restarts (or until removed by hand while
-// no process uses them); each takes one page.
+// no process uses them); each takes one page. A process maps each object once and
+// keeps the mapping for its life: a thread may own the mutex after its handles are
+// closed, and the system finds a dead owner's robust mutex through that mapping.
 #pragma once
 
 #include <cstdint>
@@ -96,7 +100,7 @@ bool releaseMutex(MutexHandle mutex);
 //
 // Closes the handle; it must not be used again. Closing does not release the
 // mutex: a thread that owns it keeps owning it (and the process keeps its
-// mapping of the object until every acquisition of its threads is released).
+// mapping of the object).
 // False with errno EBADF for null or a handle that is not open (one closed
 // before), which is left alone.
 bool closeHandle(MutexHandle mutex);

@@ -82,7 +82,8 @@ bool setHandleInformation(Handle handle, uint32_t mask, uint32_t flags);
 // An anonymous pipe: a byte stream from `*writeEnd` to `*readEnd`. A reader
 // sees end of file once every copy of the write end is closed. Both ends are
 // close-on-exec whatever `attributes` says (see setHandleInformation).
-// `attributes` may be null; its security descriptor must be null (else EINVAL).
+// `attributes` may be null; its security descriptor must be null (else EINVAL,
+// as for a null out pointer).
 // `size` is a hint that the POSIX backend does not use (the system's pipe
 // buffer is 64 KiB on Linux). On failure returns false with errno set (EMFILE,
 // ENFILE, EINVAL) and leaves both out values untouched.
@@ -171,13 +172,18 @@ inline constexpr uint32_t kCreateNoWindow = 0x08000000;       // CREATE_NO_WINDO
 //    and the security attributes null or without security descriptor; else
 //    EINVAL. `creationFlags` has no effect (a POSIX child has no console
 //    window; kCreateNoWindow is accepted).
-//  - The child is reaped: the port notes every child it starts and collects
-//    the exit of those that have ended, without waiting, at each later
-//    createProcessW and openProcess of this process; no exit status is kept. A
-//    child that ends stays a zombie only until the next of those calls. A host
-//    that collects its children itself (waitpid(-1), SIGCHLD ignored) may
-//    collect these too; the port then simply forgets them, and it never
-//    collects a process that is not its own child.
+//  - The child is reaped: the port notes every child it starts (with a pidfd,
+//    a close-on-exec descriptor naming that one process; by its id when none can
+//    be opened) and collects the exit of those that have ended, without waiting,
+//    at each later createProcessW and openProcess of this process; no exit status
+//    is kept. A child that ends stays a zombie only until the next of those
+//    calls. A host that collects its children itself (waitpid(-1), SIGCHLD
+//    ignored) may collect these too; the port then simply forgets them, and
+//    through the pidfd it never collects another process that got the same id.
+//    A host that wants the exit status collects the child with waitpid(pid)
+//    before its next launch or process query.
+//
+// A null `applicationName` or `processInformation` is EINVAL.
 //
 // On failure returns false with errno set (ENOENT for an application name that
 // names nothing or no file, EACCES, ENOEXEC, EBADF for a standard handle that is
