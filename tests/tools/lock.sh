@@ -51,13 +51,13 @@ expect "exact count" 200 "$(cat "$scratch/count")"
 
 # A holder killed with SIGKILL: the next zelk lock gets the mutex.
 rm -f "$scratch/in"
-"$zelk" lock killed -- sh -c "touch '$scratch/in'; exec sleep 30" &
+"$zelk" lock killed -- sh -c "echo \$\$ >'$scratch/command.pid'; touch '$scratch/in'; exec sleep 30" &
 holder=$!
 for _ in $(seq 100); do [[ -e $scratch/in ]] && break; sleep 0.05; done
 kill -KILL "$holder"
 wait "$holder" 2>/dev/null || true
 expect "after a killed holder" "mine" "$("$zelk" lock killed -w 5000 -- echo mine)"
-pkill -KILL -P $$ sleep 2>/dev/null || true
+kill -KILL "$(cat "$scratch/command.pid")" 2>/dev/null || true  # the orphaned command
 
 "$zelk" lock --help | grep -q 'usage: zelk lock' || fail "--help"
 ((failures == 0)) && echo "zelk lock: all checks passed"
