@@ -197,6 +197,10 @@ TEST(TProcessClass, DefaultCopiesAndAssignment) {
   EXPECT_EQ(copy.fromDescriptor("name"), h(-1));  // the table is not copied
   EXPECT_EQ(copy.execute(false, false), -5);
 
+  TProcess noProgram{TStr(), TStr()};  // strings without text: nothing to launch
+  EXPECT_EQ(noProgram.pid(), 0);
+  EXPECT_EQ(noProgram.execute(false, false), -5);
+
   TProcess target("C:\\x", "");
   target = byPid;
   EXPECT_EQ(target.pid(), 4321);
@@ -252,6 +256,10 @@ TEST(LockRecord, CountsHoldsAndStoresTheName) {
   lock_uninit(unnamed);
 
   EXPECT_EQ(lock_name(nullptr), nullptr);
+  EXPECT_EQ(lock_acquire(nullptr, 0), 0);
+  EXPECT_EQ(lock_acquire_if_available(nullptr), 0);
+  EXPECT_EQ(lock_destroy(nullptr), nullptr);
+  EXPECT_EQ(lock_is_valid(nullptr), 0);
   lock_release(nullptr);
   lock_uninit(nullptr);
 }
