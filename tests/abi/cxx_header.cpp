@@ -2,6 +2,9 @@
 #include <zelkutil/zelkutil.h>
 #include <zelkutil/TStr.h>
 #include <zelkutil/TPath.h>
+#include <zelkutil/TLock.h>
+#include <zelkutil/TProcess.h>
+#include <zelkutil/ZelkMutex.h>
 
 #include <cstdio>
 
