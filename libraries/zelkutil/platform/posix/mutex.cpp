@@ -236,9 +236,18 @@ SharedMutex* openObject(const std::string& object, const MutexName& name) {
 // process. The set of open handles lets closeHandle refuse a handle twice.
 // ---------------------------------------------------------------------------
 
-std::mutex gMappingsLock;
-std::unordered_map<std::string, SharedMutex*> gMappings;  // by object name
-std::unordered_set<NamedMutex*> gOpenHandles;
+// Made once and never destroyed, so that handles stay usable while other
+// static objects are destroyed at exit.
+struct Mappings {
+  std::mutex lock;
+  std::unordered_map<std::string, SharedMutex*> byObject;  // guarded by lock
+  std::unordered_set<NamedMutex*> openHandles;             // guarded by lock
+};
+
+Mappings& mappings() {
+  static Mappings* const all = new Mappings;
+  return *all;
+}
 
 }  // namespace
 
@@ -272,10 +281,11 @@ MutexHandle createMutexW(const SecurityAttributes* attributes, bool initialOwner
       return nullptr;
     }
     const std::string object = objectNameOf(parsed);
-    const std::lock_guard<std::mutex> guard(gMappingsLock);
-    auto found = gMappings.find(object);
+    Mappings& all = mappings();
+    const std::lock_guard<std::mutex> guard(all.lock);
+    auto found = all.byObject.find(object);
     SharedMutex* shared = nullptr;
-    if (found != gMappings.end()) {
+    if (found != all.byObject.end()) {
       shared = found->second;
       if (!sameName(shared, parsed.rest)) {
         errno = EEXIST;
@@ -285,7 +295,7 @@ MutexHandle createMutexW(const SecurityAttributes* attributes, bool initialOwner
       shared = openObject(object, parsed);
       if (shared == nullptr) return nullptr;
       try {
-        gMappings.emplace(object, shared);
+        all.byObject.emplace(object, shared);
       } catch (const std::bad_alloc&) {
         sys.munmap(shared, sizeof(SharedMutex));
         throw;
@@ -293,7 +303,7 @@ MutexHandle createMutexW(const SecurityAttributes* attributes, bool initialOwner
     }
     auto* handle = new NamedMutex{shared};
     try {
-      gOpenHandles.insert(handle);
+      all.openHandles.insert(handle);
     } catch (const std::bad_alloc&) {
       delete handle;
       throw;
@@ -362,8 +372,9 @@ bool releaseMutex(MutexHandle mutex) {
 }
 
 bool closeHandle(MutexHandle mutex) {
-  const std::lock_guard<std::mutex> guard(gMappingsLock);
-  if (mutex == nullptr || gOpenHandles.erase(mutex) == 0) {
+  Mappings& all = mappings();
+  const std::lock_guard<std::mutex> guard(all.lock);
+  if (mutex == nullptr || all.openHandles.erase(mutex) == 0) {
     errno = EBADF;
     return false;
   }

@@ -91,8 +91,17 @@ struct Child {
   int pidfd;  // -1 when none could be opened
 };
 
-std::mutex gChildrenLock;
-std::vector<Child> gChildren;  // guarded by gChildrenLock
+// Made once and never destroyed, so that a launch from another static object's
+// destructor at exit still finds them.
+struct Children {
+  std::mutex lock;
+  std::vector<Child> noted;  // guarded by lock
+};
+
+Children& children() {
+  static Children* const all = new Children;
+  return *all;
+}
 
 // Whether `child` has ended and is collected now (or was collected by someone
 // else): then it is forgotten.
@@ -113,17 +122,17 @@ bool collected(const Child& child) {
   }
 }
 
-// Collects every noted child that has ended. Call with gChildrenLock held.
-void collectEndedChildren() {
+// Collects every noted child that has ended. Call with the lock held.
+void collectEndedChildren(std::vector<Child>& noted) {
   size_t kept = 0;
-  for (const Child& child : gChildren) {
+  for (const Child& child : noted) {
     if (collected(child)) {
       if (child.pidfd >= 0) sys.close(child.pidfd);
     } else {
-      gChildren[kept++] = child;
+      noted[kept++] = child;
     }
   }
-  gChildren.resize(kept);
+  noted.resize(kept);
 }
 
 // ---------------------------------------------------------------------------
@@ -270,12 +279,13 @@ bool createProcessW(const char16_t* applicationName, char16_t* commandLine,
     std::vector<std::string> args;
     if (!childArguments(applicationName, commandLine, args)) return false;
 
-    const std::lock_guard<std::mutex> guard(gChildrenLock);
-    collectEndedChildren();
-    gChildren.reserve(gChildren.size() + 1);  // noting the child cannot fail later
+    Children& all = children();
+    const std::lock_guard<std::mutex> guard(all.lock);
+    collectEndedChildren(all.noted);
+    all.noted.reserve(all.noted.size() + 1);  // noting the child cannot fail later
     pid_t pid = 0;
     if (!spawnChild(executable, args, startupInfo, &pid)) return false;
-    gChildren.push_back(Child{pid, sys.pidfd_open(pid, 0)});
+    all.noted.push_back(Child{pid, sys.pidfd_open(pid, 0)});
     processInformation->hProcess = static_cast<ProcessHandle>(pid);
     processInformation->hThread = static_cast<ProcessHandle>(pid);
     processInformation->dwProcessId = static_cast<uint32_t>(pid);
@@ -297,8 +307,9 @@ ProcessHandle openProcess(uint32_t desiredAccess, bool inheritHandle, uint32_t p
     return ProcessHandle{};
   }
   {
-    const std::lock_guard<std::mutex> guard(gChildrenLock);
-    collectEndedChildren();
+    Children& all = children();
+    const std::lock_guard<std::mutex> guard(all.lock);
+    collectEndedChildren(all.noted);
   }
   const auto pid = static_cast<pid_t>(processId);
   // Signal 0 only asks whether the process exists; EPERM means it does, but
