@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ratio_reporter.h"
+
 namespace {
 
 // ---- inputs shared by both sides ----------------------------------------------
@@ -182,31 +184,6 @@ const Pair kPairs[] = {
     {"toInt", toIntTStr, toIntStd},
 };
 
-// The console table, then "op: TStr x ns, std y ns, ratio x/y" per operation.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        mTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-18s %12s %12s %8s\n", "operation", "TStr ns", "std ns", "ratio");
-    for (const Pair& p : kPairs) {
-      const auto t = mTimes.find(std::string(p.op) + "/TStr");
-      const auto s = mTimes.find(std::string(p.op) + "/std");
-      if (t == mTimes.end() || s == mTimes.end()) continue;
-      std::printf("%-18s %12.1f %12.1f %8.2f\n", p.op, t->second, s->second,
-                  s->second > 0 ? t->second / s->second : 0.0);
-    }
-  }
-
- private:
-  std::map<std::string, double> mTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,7 +192,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string(p.op) + "/std").c_str(), p.stdlib);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  std::vector<std::string> ops;
+  for (const Pair& p : kPairs) ops.push_back(p.op);
+  RatioReporter reporter(ops, "TStr", "std", false);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

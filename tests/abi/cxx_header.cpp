@@ -5,6 +5,9 @@
 #include <zelkutil/TTimer.h>
 #include <zelkutil/CZelkUtilObjectManager.h>
 #include <zelkutil/ZelkUtil.h>
+#include <zelkutil/TLock.h>
+#include <zelkutil/TProcess.h>
+#include <zelkutil/ZelkMutex.h>
 
 #include <cstdio>
 

@@ -26,6 +26,9 @@ cases=(
   "zelk env:env --locale de_DE"
   "zelk locale:locale"
   "zelk locale:locale de-de DEU xx"
+  "zelk run:run --split a"
+  "zelk run:run /bin/echo relayed"
+  "zelk lock:lock zelk-output-test -- /bin/echo held"
 )
 
 # Every command that zelk --help lists is checked with --help at least.

@@ -31,3 +31,9 @@ void envHelp();
 
 int localeRun(int argc, char** argv);
 void localeHelp();
+
+int runRun(int argc, char** argv);
+void runHelp();
+
+int lockRun(int argc, char** argv);
+void lockHelp();

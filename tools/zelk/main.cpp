@@ -20,6 +20,9 @@ struct Command {
   const char* summary;   // its line in 'zelk --help'
   int (*run)(int argc, char** argv);
   void (*help)();
+  // True for a command that passes its arguments on to another program: only
+  // its first argument can ask for its help.
+  bool passesArguments = false;
 };
 
 const Command kCommands[] = {
@@ -31,6 +34,10 @@ const Command kCommands[] = {
      "show the custom environment and every product location", envRun, envHelp},
     {"locale", "zelk locale [NAME...]",
      "show the default locale and how locale names normalise", localeRun, localeHelp},
+    {"run", "zelk run PROGRAM [ARGS...] | zelk run --split TEXT",
+     "launch a program as the library does, relaying its input and output", runRun, runHelp, true},
+    {"lock", "zelk lock NAME [-w MS] -- COMMAND [ARGS...]",
+     "run a command while holding a named mutex", lockRun, lockHelp, true},
 };
 
 // The commands, one line each, for the help and for the usage errors.
@@ -79,7 +86,7 @@ int dispatch(int argc, char** argv) {
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
     tool::setCommand(c.name, c.synopsis);
-    if (asksForHelp(argc - 2, argv + 2)) {
+    if (c.passesArguments ? argc > 2 && isHelp(argv[2]) : asksForHelp(argc - 2, argv + 2)) {
       tool::print("usage: %s\n\n", c.synopsis);
       c.help();
       return 0;

@@ -105,6 +105,10 @@ void print(const char* format, ...) {
   va_end(args);
 }
 
+void flush() {
+  if (std::fflush(stdout) != 0) noteWriteError(errno);
+}
+
 bool outputFailed() { return gWriteError != 0 || std::ferror(stdout); }
 
 int finish(int code) {

@@ -36,6 +36,9 @@ void setCommand(const char* name, const char* synopsis);
 void write(std::string_view text);
 // printf to standard output, the same way.
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Flushes standard output now (a relay that must keep pace); a failure is
+// remembered for finish().
+void flush();
 // True once a write to standard output has failed; a subcommand producing
 // much output stops early when it sees this.
 bool outputFailed();

@@ -26,6 +26,8 @@
 //   port_shell.h     SHGetFolderPathW, SHGetKnownFolderPath, CoTaskMemFree and the
 //                    module calls (GetModuleHandleW, LoadLibraryW, GetProcAddress,
 //                    FreeLibrary)
+//   port_process.h   anonymous pipes, CreateProcessW, OpenProcess, CloseHandle
+//   port_mutex.h     named mutexes (CreateMutexW, WaitForSingleObject, ReleaseMutex)
 //
 // Every tunable default of the POSIX backend is read from an environment variable
 // named ZELK_PORT_*, listed in docs/platform.md.
@@ -39,4 +41,6 @@
 #include "platform/port_locale.h"
 #include "platform/port_registry.h"
 #include "platform/port_shell.h"
+#include "platform/port_mutex.h"
+#include "platform/port_process.h"
 #include "platform/port_text.h"

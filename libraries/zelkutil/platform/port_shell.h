@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "platform/port_limits.h"
+
 namespace zelk::port {
 
 // Folder identifiers of SHGetFolderPathW.
@@ -27,8 +29,6 @@ inline constexpr int32_t kCsidlCommonAppData = 0x0023;
 inline constexpr int32_t kCsidlProgramFilesCommon = 0x002B;
 // SHGFP_TYPE_DEFAULT.
 inline constexpr uint32_t kShgfpTypeDefault = 1;
-// MAX_PATH, the size in units of SHGetFolderPathW's buffer.
-inline constexpr int32_t kMaxPath = 260;
 // HRESULT values.
 inline constexpr int32_t kSOk = 0;
 inline constexpr int32_t kEFail = static_cast<int32_t>(0x80004005u);

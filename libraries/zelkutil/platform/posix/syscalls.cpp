@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include <sys/syscall.h>
+
 namespace zelk::port::posix {
 namespace {
 
@@ -36,6 +38,28 @@ int timerfd_settime(int fd, int flags, const struct itimerspec* value, struct it
 int poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); }
 int clock_gettime(clockid_t clock, struct timespec* ts) { return ::clock_gettime(clock, ts); }
 time_t time(time_t* out) { return ::time(out); }
+int pipe2(int* fds, int flags) { return ::pipe2(fds, flags); }
+int fcntl(int fd, int cmd, int arg) { return ::fcntl(fd, cmd, arg); }
+int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, char* const* argv, char* const* envp) {
+  return ::posix_spawn(pid, path, actions, attributes, argv, envp);
+}
+// Through syscall(2): the C library's declaration lacks C linkage in C++.
+int pidfd_open(pid_t pid, unsigned int flags) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags));
+}
+int waitid(idtype_t type, id_t id, siginfo_t* info, int options) {
+  return ::waitid(type, id, info, options);
+}
+pid_t waitpid(pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); }
+int kill(pid_t pid, int signal) { return ::kill(pid, signal); }
+int shm_open(const char* name, int flags, mode_t mode) { return ::shm_open(name, flags, mode); }
+int ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int flock(int fd, int operation) { return ::flock(fd, operation); }
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  return ::mmap(address, length, protection, flags, fd, offset);
+}
+int munmap(void* address, size_t length) { return ::munmap(address, length); }
 }  // namespace real
 
 constexpr std::string_view kNames[] = {

@@ -16,8 +16,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
+#include <sys/wait.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -52,7 +57,23 @@ namespace zelk::port::posix {
     (int fd, int flags, const struct itimerspec* value, struct itimerspec* old)) \
   X(poll, int, (struct pollfd* fds, nfds_t count, int timeoutMs))               \
   X(clock_gettime, int, (clockid_t clock, struct timespec* ts))                 \
-  X(time, time_t, (time_t* out))
+  X(time, time_t, (time_t* out))                                                \
+  X(pipe2, int, (int* fds, int flags))                                          \
+  X(fcntl, int, (int fd, int cmd, int arg))                                     \
+  X(posix_spawn, int, (pid_t* pid, const char* path,                            \
+                       const posix_spawn_file_actions_t* actions,               \
+                       const posix_spawnattr_t* attributes, char* const* argv,   \
+                       char* const* envp))                                      \
+  X(pidfd_open, int, (pid_t pid, unsigned int flags))                           \
+  X(waitid, int, (idtype_t type, id_t id, siginfo_t* info, int options))        \
+  X(waitpid, pid_t, (pid_t pid, int* status, int options))                      \
+  X(kill, int, (pid_t pid, int signal))                                         \
+  X(shm_open, int, (const char* name, int flags, mode_t mode))                  \
+  X(ftruncate, int, (int fd, off_t length))                                     \
+  X(flock, int, (int fd, int operation))                                        \
+  X(mmap, void*, (void* address, size_t length, int protection, int flags,      \
+                  int fd, off_t offset))                                        \
+  X(munmap, int, (void* address, size_t length))
 
 // The table: one pointer per call, named after the call.
 struct SyscallTable {

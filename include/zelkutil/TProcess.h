@@ -1,0 +1,175 @@
+/*
+ * TProcess.h - child processes of zelkutil: a program and its argument string
+ * (or only a pid), launched as a child whose standard input and output are
+ * pipes, whose parent ends are looked up by name.
+ *
+ * Launching. execute() starts the program with the command line made of the
+ * program's file name (the text after its last backslash), one blank and the
+ * argument string; the child receives it split by the Windows rules. Its
+ * standard input reads from one pipe, its standard output and error write into
+ * another. The parent's ends are entered as "stdin" (write to the child) and
+ * "stdout" (read what it writes); they belong to the caller, who closes them.
+ * The parent's copies of the child's ends are closed at once, so a reader of
+ * "stdout" sees end of file when the child has ended.
+ *
+ * The wrapper variable. When ZELK_USE_SQUISH is set (even to an empty value),
+ * the program-and-arguments constructor puts its value in front: the program
+ * becomes the value and the arguments `"<program>" <arguments>`.
+ *
+ * Handles are descriptors in pointer-sized values (on POSIX the descriptor
+ * number itself); the value -1 (all bits set) means none.
+ *
+ * Results: -1 launched (execute) or no exit status (wait); 0 success; -3 no
+ * record; -5 launch failed; -6 no such process. No member reports the child's
+ * exit status; no member throws.
+ *
+ * Threads. A TProcess is used by one thread at a time.
+ *
+ * Example:
+ *   TProcess p("C:\\usr\\bin\\sort", "-r");
+ *   if (p.execute(false, false) == -1) {
+ *     void* in = p.toDescriptor("stdin");     // write, then close
+ *     void* out = p.fromDescriptor("stdout"); // read to end of file, then close
+ *   }
+ */
+#ifndef ZELKUTIL_TPROCESS_H
+#define ZELKUTIL_TPROCESS_H
+
+#include <stdint.h>
+#include <zelkutil/TStr.h>
+#include <zelkutil/zelk_export.h>
+
+struct process_t;
+
+/** A child process, or a process named by its pid. */
+class ZELK_API TProcess {
+ public:
+  /**
+   * Names a program and its argument string, with the wrapper rule applied.
+   *
+   * Reads ZELK_USE_SQUISH once, here (see the top of this file).
+   *
+   * @param program    full path of the program in drive form (`C:\bin\tool`)
+   * @param arguments  the argument string; may be empty
+   *
+   * Ownership: the object keeps copies of both.
+   * After a failure (memory ran out): the object holds no record; execute and
+   * the other members report -3.
+   */
+  TProcess(const TStr& program, const TStr& arguments);
+  /**
+   * Names the process with id `pid`; there is no program to launch.
+   *
+   * @param pid  any value; status() tells whether it names a process
+   */
+  explicit TProcess(int pid);
+  /** An object without record: pid() is -1, the other members report -3. */
+  TProcess();
+  /**
+   * A new object naming only the other's pid (no program, no arguments, an
+   * empty table); none when the other holds no record.
+   *
+   * @param other  the object copied
+   */
+  TProcess(const TProcess& other);
+  /** Frees the record; the handles in its table stay open (the caller's). */
+  virtual ~TProcess();
+  /**
+   * Replaces the record by one naming only the other's pid (read first, so
+   * assignment from itself keeps the pid); none when the other has no record.
+   *
+   * @param other  the object copied
+   * @return this object
+   */
+  TProcess& operator=(const TProcess& other);
+
+  /**
+   * Launches the program as a child on two pipes (see the top of this file).
+   *
+   * Each launch replaces the pid and the table (earlier handles stay open).
+   *
+   * @param flag1  no effect
+   * @param flag2  no effect
+   * @return -1 when the child was launched; -3 without a record; -5 when a
+   *         pipe or the child could not be made, or there is no program (an
+   *         object made from a pid, copied or assigned)
+   *
+   * Ownership: the handles entered as "stdin" and "stdout" belong to the caller.
+   * After a failure: the pid and the table are unchanged; no handle is left open.
+   */
+  int32_t execute(bool flag1, bool flag2);
+  /**
+   * Whether the pid names a process that exists.
+   *
+   * A child of this library that has ended is collected first, so it no longer
+   * counts. It does not tell whether the process is still running otherwise
+   * (another parent's zombie exists until collected).
+   *
+   * @return 0 when it does; -6 when not (also for pid 0 and negative pids);
+   *         -3 without a record
+   */
+  int32_t status();
+  /**
+   * Nothing to wait for: the object keeps no handle to the child.
+   *
+   * @return -1 with a record; -3 without
+   */
+  int32_t wait();
+  /**
+   * The pid.
+   *
+   * @return the child's pid after a launch, 0 before, the given pid for an
+   *         object made from one; -1 without a record
+   */
+  int32_t pid() const;
+  /**
+   * Enters a pair of handles in the table, or updates the direction of the
+   * entry holding exactly this pair.
+   *
+   * @param local      the parent's end
+   * @param remote     the child's end
+   * @param direction  recorded only; nothing reads it
+   * @param name       ASCII name (other characters become "?"), cut to 15
+   *                   bytes; empty for none. A new entry takes it; an updated
+   *                   entry keeps its old name
+   * @return 0; -3 without a record; -5 when memory ran out (table unchanged)
+   *
+   * Ownership: the table owns no handle.
+   */
+  int32_t mapDescriptor(void* local, void* remote, bool direction, const TStr& name);
+  /**
+   * The parent's handle of the first entry called `name`.
+   *
+   * Names compare byte-wise over 16 bytes in UTF-8, so a name outside ASCII
+   * (stored with "?") is not found.
+   *
+   * @param name  the name, e.g. "stdout"
+   * @return the handle; the value -1 (all bits set) when none matches or there
+   *         is no record
+   */
+  void* fromDescriptor(const TStr& name);
+  /**
+   * The same as fromDescriptor: the parent's handle of the entry.
+   *
+   * @param name  the name, e.g. "stdin"
+   * @return as fromDescriptor
+   */
+  void* toDescriptor(const TStr& name);
+  /**
+   * Splits an argument string into tokens joined by carriage returns.
+   *
+   * Blanks and tabs separate; a token may be double- or single-quoted (the
+   * quotes are dropped; an unclosed quote runs to the end); quotes inside a
+   * plain token are ordinary; empty tokens are dropped; tokens of any length
+   * are kept whole. `a "b c" 'd e'` gives "a\rb c\rd e".
+   *
+   * @param text  the argument string
+   * @return the tokens; empty for an empty text (and when memory ran out)
+   */
+  static TStr splitArgumentString(const TStr& text);
+
+ private:
+  process_t* mProcess; /**< the owned record; null for none */
+};
+
+#endif /* ZELKUTIL_TPROCESS_H */
