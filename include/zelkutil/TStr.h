@@ -1119,12 +1119,54 @@ class ZELK_API TStr {
   char16_t* utf16be_alloc() const;
   /** @} */
 
+ protected:
+  /**
+   * Tells whether a string could not be built (see the top of this file).
+   *
+   * For derived classes whose own results are built from strings, so that
+   * they pass the failure on as operator+ does.
+   *
+   * @param s  the string asked about
+   * @return true when `s` has no handle and carries the mark of a string that
+   *         could not be built; false for every other string, TStr::null and
+   *         moved-from strings included
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
+  static bool isUnbuilt(const TStr& s) { return !s.mStr && s.mEncoded == markIf(true); }
+
+  /**
+   * Makes a string one that could not be built: without handle, carrying the
+   * mark that isUnbuilt tells.
+   *
+   * For a derived class's result that memory ran out for, or that is built
+   * from a string that could not be built.
+   *
+   * @param s  the string marked
+   *
+   * Ownership: the string's handle and view are freed.
+   * After a failure: cannot fail.
+   */
+  static void makeUnbuilt(TStr& s) {
+    s.clearCachedEncoding();
+    str_uninit(s.mStr);
+    s.mStr = nullptr;
+    s.mEncoded = markIf(true);
+  }
+
  private:
+  /* The view field of a string without handle: the mark of one that could not
+   * be built when `failed`, else null. The mark is the address of TStr::null,
+   * which every module sees alike and which no view block can have. */
+  static void* markIf(bool failed) { return failed ? const_cast<TStr*>(&null) : nullptr; }
+
   str_t* mStr;             /* owned; null for a string without handle           */
   mutable void* mEncoded;  /* view block from memory_allocate: int32_t encoding,
                               then the converted text; or, in a string without
-                              handle, the library's mark of a string that could
-                              not be built (never freed, never a view); or null */
+                              handle, the mark of a string that could not be
+                              built (markIf; never freed, never a view); or
+                              null                                              */
 };
 
 /** @{ */
