@@ -359,3 +359,19 @@ TEST_F(PathFiles, WorkingDirectoryChdirAndAbsolutePaths) {
   EXPECT_EQ(path_chdir(null.get()), 0);
   EXPECT_EQ(take(path_cwd()), drives.c("d")) << "failed changes keep the directory";
 }
+
+// A working directory that no longer exists cannot be read: path_cwd gives an
+// empty text, and path_absolute gives no path rather than a rooted "\\sub\\f".
+TEST_F(PathFiles, NoAbsolutePathWithoutAWorkingDirectory) {
+  Str gone(drives.c("gone"));
+  ASSERT_EQ(path_mkdir(gone.get(), 0755), 1);
+  ASSERT_EQ(path_chdir(gone.get()), 1);
+  ASSERT_EQ(path_rmdir(gone.get()), 0);
+  EXPECT_EQ(take(path_cwd()), "");
+  Str rel("sub\\f");
+  EXPECT_EQ(take(path_absolute(rel.get())), "<no object>");
+  Str abs("D:\\x");
+  EXPECT_EQ(take(path_absolute(abs.get())), "D:\\x") << "an absolute path needs no directory";
+  Str back(drives.c("d"));
+  EXPECT_EQ(path_chdir(back.get()), 1);
+}

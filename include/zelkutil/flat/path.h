@@ -280,12 +280,15 @@ ZELK_API int32_t path_is_absolute(const str_t* path);
  * onto it (`sub\f` in `C:\work` gives `C:\work\sub\f`, in `C:\` gives
  * `C:\sub\f`). No "." or ".." is resolved and nothing is checked on disk.
  *
- * @param path  the path
- * A working directory that cannot be read counts as empty (see path_cwd): a
- * relative path then gets a backslash in front, as path_push onto an empty
- * path gives (`sub` gives `\sub`).
+ * A working directory that cannot be read (path_cwd gives an empty text: it
+ * was removed, or it is too long) leaves a relative path nothing to be made
+ * absolute against: the result is null, never the path with a backslash in
+ * front, which would name another file.
  *
- * @return a new string; null when memory runs out
+ * @param path  the path
+ *
+ * @return a new string; null when memory runs out, or for a relative path
+ *         when the working directory cannot be read
  *
  * Ownership: the caller releases the result with str_uninit.
  * After a failure: nothing is allocated; the path is unchanged.

@@ -203,9 +203,12 @@ ZELK_API int32_t path_is_absolute(const str_t* path) {
 ZELK_API str_t* path_absolute(const str_t* path) {
   if (path_is_absolute(path)) return str_dup(path);
   str_t* cwd = path_cwd();
+  // An empty working directory is one that could not be read (it is gone, or
+  // too long): a relative path has nothing to be made absolute against, and
+  // pushing it onto "" would give a rooted path that names another file.
   // path_push adds nothing (and reports 0) for an empty component; otherwise 0
   // means the joined text could not be made.
-  if (cwd != nullptr && !str_empty(path) && !path_push(cwd, path)) {
+  if (cwd != nullptr && (str_empty(cwd) || (!str_empty(path) && !path_push(cwd, path)))) {
     str_uninit(cwd);
     return nullptr;
   }
