@@ -54,11 +54,7 @@ void adopt(str_t* s, str_t* fresh) {
   str_uninit(fresh);
 }
 
-// The length of a string's text. str_len hops by lead byte and never over a zero
-// byte, so it ends at the first zero byte: the same as strlen.
-int32_t text_len(const str_t* s) {
-  return s != nullptr && s->buf != nullptr ? static_cast<int32_t>(std::strlen(s->buf)) : 0;
-}
+constexpr auto text_len = private_str_text_len;
 
 // Whether all n bytes at p lie in 0x01..0x7F: such text converts from UTF-8 (or
 // ASCII) to UTF-8 unchanged, so a copy through str_from would hold these bytes.
