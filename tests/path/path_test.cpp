@@ -416,6 +416,9 @@ TEST_F(PathFiles, NameThatDoesNotConvertNamesNothing) {
          EXPECT_EQ(std::memcmp(&record, &zero, sizeof record), 0) << "the record is cleared";
          return r;
        }, file, 0},
+      // path_chdir converts as the system does (one U+FFFD per ill-formed part):
+      // a whole name, of a directory that does not exist.
+      {"chdir", path_chdir, dir, 0},
       {"fopen", [](str_t* p) {
          FILE* f = path_fopen(p, "rb");
          if (f) std::fclose(f);

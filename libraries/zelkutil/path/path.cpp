@@ -33,8 +33,10 @@ namespace {
 
 // The UTF-16LE copy of a path's text (UTF-16LE is the machine order of every
 // platform the library is built for, which the port's char16_t strings use).
-// Null for a null pointer or a null-state path, or when memory runs out; the
-// port treats a null path as one that names nothing.
+// Null for a null pointer or a null-state path, for a text that does not convert
+// whole (an encoded surrogate, a long form of U+0000: the part before it would
+// name another file), or when memory runs out; the port treats a null path as one
+// that names nothing.
 class Wide {
  public:
   explicit Wide(const str_t* path)
