@@ -49,7 +49,7 @@ using Rules = uc::Lenient;
 //   length(text, limit)        bytes (UTF-32: units) before the terminator, reading at
 //                              most `limit` bytes
 //   kAsciiIn / asciiIn8(p)     source side of the fast path: eight units in 0x01..0x7F
-//   kAsciiOut / putAscii(p,b)  target side: write one unit holding the ASCII byte b
+//   putAscii(p,b)              target side: write one unit holding the ASCII byte b
 // The state word starts at 0 for every conversion; only STR_UTF16 uses it.
 
 struct AsciiCodec {
@@ -71,7 +71,7 @@ struct AsciiCodec {
     if (limit <= 0) return 0;
     return static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(t), static_cast<size_t>(limit)));
   }
-  static constexpr bool kAsciiIn = true, kAsciiOut = true;
+  static constexpr bool kAsciiIn = true;
   static bool asciiIn8(const Byte* p) { return uc::asciiBytes8(p); }
   static bool asciiIn1(const Byte* p) { return p[0] - 1u < 0x7Fu; }
   static Byte asciiAt(const Byte* p, int i) { return p[i]; }
@@ -86,7 +86,7 @@ struct Utf8Codec {
   // The lead-byte walk stops at the first zero byte (a hop never steps over one), so
   // the length it finds is the offset of the first zero byte.
   static int32_t length(const Byte* t, int32_t limit) { return AsciiCodec::length(t, limit); }
-  static constexpr bool kAsciiIn = true, kAsciiOut = true;
+  static constexpr bool kAsciiIn = true;
   static bool asciiIn8(const Byte* p) { return uc::asciiBytes8(p); }
   static bool asciiIn1(const Byte* p) { return p[0] - 1u < 0x7Fu; }
   static Byte asciiAt(const Byte* p, int i) { return p[i]; }
@@ -106,7 +106,7 @@ struct Utf16OrderCodec {
     return uc::encodeUtf16<Rules, BigEndian>(c, p, r);
   }
   static int32_t length(const Byte* t, int32_t limit) { return uc::utf16Length(t, limit); }
-  static constexpr bool kAsciiIn = true, kAsciiOut = true, kBmpIn = true;
+  static constexpr bool kAsciiIn = true, kBmpIn = true;
   static bool bmpIn4(const Byte* p, uint32_t& utf8Bytes) { return uc::bmpUnits4<BigEndian>(p, utf8Bytes); }
   static bool asciiIn8(const Byte* p) { return uc::asciiUnits8<BigEndian>(p); }
   static bool asciiIn1(const Byte* p) { return uc::load16<BigEndian>(p) - 1u < 0x7Fu; }
@@ -159,7 +159,7 @@ struct Utf16Codec {
   }
   // Only the target side is fast, once the mark is out; a source with a mark is
   // always measured through its plain byte order (see str_encoding_requires_bytes).
-  static constexpr bool kAsciiIn = false, kAsciiOut = true;
+  static constexpr bool kAsciiIn = false;
   static bool asciiIn8(const Byte*) { return false; }
   static bool asciiIn1(const Byte*) { return false; }
   static Byte asciiAt(const Byte*, int) { return 0; }
@@ -182,7 +182,7 @@ struct Utf32Codec {
   }
   // Units (not bytes) before the zero unit.
   static int32_t length(const Byte* t, int32_t limit) { return uc::utf32Length(t, limit); }
-  static constexpr bool kAsciiIn = false, kAsciiOut = true;
+  static constexpr bool kAsciiIn = false;
   static bool asciiIn8(const Byte*) { return false; }
   static bool asciiIn1(const Byte*) { return false; }
   static Byte asciiAt(const Byte*, int) { return 0; }
