@@ -45,11 +45,7 @@ int32_t bytes_of_chars(const char* text, int32_t count) {
   return static_cast<int32_t>(p - text);
 }
 
-// The length of a string's text, as str_len gives it (strlen's; see
-// private_str_utf8_next).
-int32_t text_len(const str_t* s) {
-  return s != nullptr && s->buf != nullptr ? static_cast<int32_t>(std::strlen(s->buf)) : 0;
-}
+constexpr auto text_len = private_str_text_len;
 
 // Appends the `bytes` bytes at text (none of them zero) after the `len` bytes of
 // s's text, growing the buffer to exactly len + bytes + 1 when it is smaller.

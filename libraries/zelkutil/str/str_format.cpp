@@ -54,11 +54,7 @@ void swapBufferIn(str_t* s, str_t* fresh) {
   str_uninit(fresh);
 }
 
-// The length of a string's text, as str_len gives it (strlen's; see
-// private_str_utf8_next).
-int32_t text_len(const str_t* s) {
-  return s != nullptr && s->buf != nullptr ? static_cast<int32_t>(std::strlen(s->buf)) : 0;
-}
+constexpr auto text_len = private_str_text_len;
 
 // Whether all n bytes at p lie in 0x01..0x7F, which every conversion from UTF-8
 // or ASCII into UTF-8 keeps as they are.
