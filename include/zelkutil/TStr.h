@@ -31,7 +31,13 @@
  * Asking twice for the same encoding returns the same pointer. buffer() does
  * NOT drop the view: text written through the buffer shows in a view only after
  * something drops it. Every view ends in at least four zero bytes, so it is
- * terminated in any encoding. Never free a view.
+ * terminated in any encoding. Never free a view. A view holds the whole text or
+ * there is none: a text that does not convert whole into the encoding (a long
+ * form of U+0000 such as C0 80 into any encoding but UTF-8, a surrogate value
+ * such as ED A0 80 into UTF-16; see zelkutil/flat/str.h) gives null, never the
+ * part before the place where the conversion stopped. The reading-out members
+ * (get and its kin, cstr, cstrn, utf8_cstrn, the *_alloc members) follow the
+ * same rule, as their str_ functions do.
  *
  * Ownership. Members returning TStr return a new value. Members named *_alloc
  * return a block that the caller frees with memory_free. Members taking an
@@ -405,7 +411,8 @@ class ZELK_API TStr {
   /**
    * Returns latin1(): the STR_ASCII view.
    *
-   * @return the view; null without handle
+   * @return the view; null without handle, for a text holding a long form of
+   *         U+0000 (C0 80 and the like) and when memory runs out
    *
    * Ownership: the view belongs to this string (see the top of this file).
    * After a failure: as for asEncoding.
@@ -440,17 +447,21 @@ class ZELK_API TStr {
    * this string.
    *
    * A null or empty string gives an empty text (for STR_UTF16 a byte-order
-   * mark and a terminator); a text that cannot be converted gives the part
-   * that could. The view stays valid until it is dropped.
+   * mark and a terminator). The "?" replacements of the lenient rules are
+   * whole conversions; a text that does not convert whole (a long form of
+   * U+0000 such as C0 80 into any encoding but STR_UTF8, a surrogate value
+   * such as ED A0 80 into STR_UTF16, STR_UTF16BE or STR_UTF16LE) has no view,
+   * never one holding the part before that place. The view stays valid until
+   * it is dropped.
    *
    * @param encoding  STR_ASCII .. STR_UTF32
    * @return the view; null for a string without handle, for an encoding
-   *         outside 0..5 (which also drops the current view) and when memory
-   *         runs out
+   *         outside 0..5 (which also drops the current view), for a text that
+   *         does not convert whole and when memory runs out
    *
    * Ownership: the view belongs to this string; never free it.
-   * After a failure: the previous view of another encoding is dropped; the
-   * text is unchanged.
+   * After a failure: the previous view of another encoding is dropped and no
+   * view is kept, so asking again converts again; the text is unchanged.
    */
   void* asEncoding(int32_t encoding) const;
 
@@ -458,10 +469,13 @@ class ZELK_API TStr {
   /**
    * Returns asEncoding for one encoding: latin1 STR_ASCII (7-bit, other
    * characters as "?"), toUtf8 STR_UTF8, toUtf16 STR_UTF16 (machine order,
-   * starting with a mark), toUtf16LE and toUtf16BE without mark.
+   * starting with a mark), toUtf16LE and toUtf16BE without mark. toUtf8
+   * copies the bytes, so it always holds the whole text; latin1 has no view
+   * of a text holding a long form of U+0000, the UTF-16 members none of one
+   * holding that or a surrogate value.
    *
-   * @return the view; null for a string without handle or when memory runs
-   *         out
+   * @return the view; null for a string without handle, for a text that does
+   *         not convert whole and when memory runs out
    *
    * Ownership: the view belongs to this string; never free it.
    * After a failure: as for asEncoding.
@@ -1032,16 +1046,21 @@ class ZELK_API TStr {
   /* ---- Reading out into the caller's memory --------------------------------------------- */
 
   /**
-   * Writes the text in `encoding`, terminated, into the caller's buffer.
+   * Writes the text in `encoding`, terminated, into the caller's buffer, as
+   * str_get: a text that does not convert whole (see the top of this file)
+   * is refused, never written as the part before the place where it stopped.
    *
    * @param out       the buffer
    * @param bytes     BYTES of `out`
    * @param encoding  STR_ASCII .. STR_UTF32
-   * @return true when the text was written
+   * @return true when the text was written; false when it does not fit, the
+   *         encoding is invalid or the text does not convert whole
    *
    * Ownership: nothing changes hands.
-   * After a failure: nothing is written (the text does not fit or the encoding
-   * is invalid).
+   * After a failure: nothing is written when the text does not fit or the
+   * encoding is invalid; when it does not convert whole, `out` holds an empty
+   * text (its first four bytes, or all when fewer, are zero; the bytes after
+   * them are unspecified).
    */
   bool get(void* out, int32_t bytes, int32_t encoding) const;
 
@@ -1052,10 +1071,10 @@ class ZELK_API TStr {
    *
    * @param out    the buffer
    * @param bytes  BYTES of `out`
-   * @return true when the text was written
+   * @return true when the text was written; false as for get
    *
    * Ownership: nothing changes hands.
-   * After a failure: nothing is written.
+   * After a failure: as for get.
    */
   bool ascii(char* out, int32_t bytes) const;
   bool utf8(char* out, int32_t bytes) const;
@@ -1070,14 +1089,20 @@ class ZELK_API TStr {
    * as str_cstr.
    *
    * A null string writes one zero byte and returns 0, but only into a buffer
-   * of size 1 or more: a size of 0 or a null `out` writes nothing.
+   * of size 1 or more: a size of 0 or a null `out` writes nothing. A text
+   * holding a long form of U+0000 does not convert whole (see the top of this
+   * file): it returns 0 and writes an empty text.
    *
    * @param out   the buffer
    * @param size  in: BYTES of `out`; out: the size needed when it is too small
-   * @return the BYTES converted; 0 when the text does not fit
+   * @return the BYTES converted; 0 when the text does not fit or does not
+   *         convert whole
    *
    * Ownership: nothing changes hands.
-   * After a failure: nothing is written to `out`; *size holds the size needed.
+   * After a failure: when the text does not fit, nothing is written to `out`
+   * and *size holds the size needed; when it does not convert whole, `out`
+   * holds an empty text (its first byte is zero; the bytes after it are
+   * unspecified) and *size is unchanged.
    */
   int32_t cstr(char* out, int32_t* size) const;
 
@@ -1087,14 +1112,19 @@ class ZELK_API TStr {
    * (utf8_cstrn) into `out` of `size` BYTES, as str_cstrn and str_utf8_cstrn.
    *
    * A null string writes one zero byte, but only into a buffer of size 1 or
-   * more: a size of 0 or a null `out` writes nothing.
+   * more: a size of 0 or a null `out` writes nothing. cstrn writes an empty
+   * text for a text holding a long form of U+0000, which does not convert
+   * whole (see the top of this file); utf8_cstrn copies the bytes, so every
+   * text converts whole.
    *
    * @param out   the buffer
    * @param size  BYTES of `out`
    * @return `out`
    *
    * Ownership: nothing changes hands.
-   * After a failure: `out` is left as it was when the text does not fit.
+   * After a failure: `out` is left as it was when the text does not fit; it
+   * holds an empty text (its first byte is zero; the bytes after it are
+   * unspecified) when the text does not convert whole.
    */
   char* cstrn(char* out, int32_t size) const;
   char* utf8_cstrn(char* out, int32_t size) const;
@@ -1104,9 +1134,13 @@ class ZELK_API TStr {
   /**
    * Returns a new block holding the terminated text in STR_ASCII
    * (cstr_alloc), UTF-8, UTF-16 in machine order with a mark, UTF-16LE or
-   * UTF-16BE.
+   * UTF-16BE, as the str_ `_alloc` functions: a text that does not convert
+   * whole (see the top of this file) gives no block, never one holding the
+   * part before the place where it stopped. utf8_alloc copies the bytes, so
+   * every text converts whole.
    *
-   * @return the block; null when memory runs out
+   * @return the block; null for a text that does not convert whole and when
+   *         memory runs out
    *
    * Ownership: the CALLER frees the block with memory_free; the string keeps
    * nothing.

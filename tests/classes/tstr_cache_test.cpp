@@ -1,9 +1,11 @@
 // TStr's encoded views: their contents, the single cache slot, and exactly which
 // members drop the cached view and which keep it.
 #include <gtest/gtest.h>
+#include <zelkutil/TPath.h>
 #include <zelkutil/TStr.h>
 #include <zelkutil/zelkutil.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -178,18 +180,101 @@ TEST(TStrViews, NullEmptyInvalidAndUndecodable) {
   EXPECT_EQ(TStr::null.toUtf16LE(), nullptr);
   EXPECT_EQ(static_cast<const char*>(TStr::null), nullptr);
 
-  // A text that ends in a cut-off sequence cannot be converted whole; its view
-  // is still terminated inside the block in every encoding.
+  // A sequence cut by the end of the text reads as "?" by the lenient rules: a
+  // whole conversion, handed out as such in every encoding.
   const TStr cut("a\xE2");
-  const std::u16string u16(cut.toUtf16LE());
-  EXPECT_LE(u16.size(), 1u);
-  const std::u32string u32(static_cast<const char32_t*>(cut.asEncoding(STR_UTF32)));
-  EXPECT_LE(u32.size(), 1u);
-  const std::u16string marked(cut.toUtf16());
-  ASSERT_FALSE(marked.empty());
-  EXPECT_EQ(marked[0], 0xFEFF);
-  // A code point that UTF-16 cannot carry stops the conversion; the part before
-  // it stays terminated.
-  const TStr surrogate("x\xED\xA0\x80");
-  EXPECT_LE(std::u16string(surrogate.toUtf16LE()).size(), 1u);
+  EXPECT_EQ(std::u16string(cut.toUtf16LE()), u"a?");
+  EXPECT_EQ(std::u32string(static_cast<const char32_t*>(cut.asEncoding(STR_UTF32))), U"a?");
+  EXPECT_EQ(std::u16string(cut.toUtf16()), u"\xFEFF" u"a?");
+  EXPECT_STREQ(cut.latin1(), "a?");
+}
+
+namespace {
+
+// The units of a view up to its zero unit, each read in machine order.
+std::vector<uint32_t> unitsOf(const void* view, int unit) {
+  std::vector<uint32_t> units;
+  for (const char* p = static_cast<const char*>(view);; p += unit) {
+    uint32_t u = 0;
+    if (unit == 1) u = static_cast<unsigned char>(*p);
+    if (unit == 2) u = *reinterpret_cast<const char16_t*>(p);
+    if (unit == 4) u = *reinterpret_cast<const char32_t*>(p);
+    if (u == 0) return units;
+    units.push_back(u);
+  }
+}
+
+struct View {
+  const char* name;
+  int unit;
+  std::function<const void*(const TStr&)> get;
+};
+
+}  // namespace
+
+// A view holds the whole text or there is none: a text that stops converting
+// before its end (a surrogate value into UTF-16, a long form of U+0000 into
+// anything but UTF-8) gives null, never the part before that place. The "?" of
+// ASCII and the surrogate value in UTF-32 are whole conversions. A failed view
+// keeps nothing (no block, no slot), leaves the text as it was, fails again when
+// asked again, and does not spoil the next view; a TPath's views are the same.
+TEST(TStrViews, WholeTextOrNull) {
+  const View latin1{"latin1", 1, [](const TStr& s) -> const void* { return s.latin1(); }};
+  const View cstr{"const char*", 1, [](const TStr& s) -> const void* { return static_cast<const char*>(s); }};
+  const View utf8{"toUtf8", 1, [](const TStr& s) -> const void* { return s.toUtf8(); }};
+  const View utf16{"toUtf16", 2, [](const TStr& s) -> const void* { return s.toUtf16(); }};
+  const View le{"toUtf16LE", 2, [](const TStr& s) -> const void* { return s.toUtf16LE(); }};
+  const View be{"toUtf16BE", 2, [](const TStr& s) -> const void* { return s.toUtf16BE(); }};
+  const View utf32{"asEncoding(STR_UTF32)", 4, [](const TStr& s) { return s.asEncoding(STR_UTF32); }};
+
+  const std::string surrogate = "a\xED\xA0\x80" "b";
+  const std::string longZero = "a\xC0\x80" "b";
+  using Units = std::vector<uint32_t>;
+  struct Case {
+    const View& view;
+    const std::string& text;
+    bool ok;
+    Units units;  // when ok
+  };
+  const Case cases[] = {
+      {latin1, surrogate, true, {'a', '?', 'b'}},
+      {cstr, surrogate, true, {'a', '?', 'b'}},
+      {utf8, surrogate, true, {'a', 0xED, 0xA0, 0x80, 'b'}},
+      {utf16, surrogate, false, {}},
+      {le, surrogate, false, {}},
+      {be, surrogate, false, {}},
+      {utf32, surrogate, true, {'a', 0xD800, 'b'}},
+      {latin1, longZero, false, {}},
+      {cstr, longZero, false, {}},
+      {utf8, longZero, true, {'a', 0xC0, 0x80, 'b'}},
+      {utf16, longZero, false, {}},
+      {le, longZero, false, {}},
+      {be, longZero, false, {}},
+      {utf32, longZero, false, {}},
+  };
+  const auto check = [](const TStr& s, const Case& c, const std::string& what) {
+    const int32_t bare = memory_allocated();
+    s.toUtf8();  // a view of another encoding, which a failed call drops too
+    const void* view = c.view.get(s);
+    if (c.ok) {
+      ASSERT_NE(view, nullptr) << what;
+      EXPECT_EQ(unitsOf(view, c.view.unit), c.units) << what;
+      EXPECT_EQ(c.view.get(s), view) << what << ": cached";
+      return;
+    }
+    EXPECT_EQ(view, nullptr) << what;
+    EXPECT_EQ(memory_allocated(), bare) << what << ": no block kept";
+    EXPECT_EQ(c.view.get(s), nullptr) << what << ": asked again";
+    EXPECT_EQ(test::bytes(s), c.text) << what << ": text unchanged";
+    const char* u8 = s.toUtf8();
+    ASSERT_NE(u8, nullptr) << what;
+    EXPECT_EQ(std::string(u8), c.text) << what << ": next view";
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.view.name) + " of " + (&c.text == &surrogate ? "surrogate" : "long zero");
+    const TStr s(c.text.c_str());
+    check(s, c, what);
+    const TPath p(c.text.c_str());
+    check(p, c, what + " (TPath)");
+  }
 }

@@ -13,6 +13,20 @@
  * character the target cannot represent is written as "?"; a source that cannot
  * be decoded (a cut-off sequence or unit, an unpaired surrogate) fails.
  *
+ * Reading out (str_get, str_cstr, str_cstrn, str_utf8_cstrn, str_alloc and the
+ * `_alloc` functions built on it) gives the whole text or fails. A text does not
+ * convert whole when its conversion would stop before the text's own end:
+ *  - a long form of U+0000 (C0 80, E0 80 80 and the like), which the lenient
+ *    decoding reads as a terminator, in every target but STR_UTF8;
+ *  - a surrogate value (ED A0 80 and the like) in STR_UTF16, STR_UTF16BE and
+ *    STR_UTF16LE, which have no form for it.
+ * Such a text is never handed out as the part before that place. The "?"
+ * replacements of the lenient rules are whole conversions and are handed out:
+ * a character STR_ASCII lacks (a surrogate value included), a five- or six-byte
+ * lead, a sequence cut by the end of the text. STR_UTF32 carries a surrogate
+ * value as it is, and STR_UTF8 is a copy of the bytes, so in STR_UTF8 every text
+ * converts whole.
+ *
  * Every str_t, and every block from an `_alloc` function, comes from
  * memory_allocate: release a str_t with str_uninit and a block with memory_free.
  */
@@ -321,17 +335,24 @@ ZELK_API char* str_buffer(str_t* s, int32_t n);
  * Writes the text in `encoding` into the caller's buffer.
  *
  * The size needed is str_encoding_requires_bytes of the whole buffer
- * (capacity bytes) into `encoding`: for STR_UTF8 the capacity + 1.
+ * (capacity bytes) into `encoding`: for STR_UTF8 the capacity + 1. A text that
+ * does not convert whole (see the top of this file) gives 0 with an empty
+ * output, never the part before the place where the conversion stopped.
  *
  * @param s         the string; null gives 0
  * @param out       the output buffer
  * @param size      bytes of `out`
  * @param encoding  the output encoding, STR_ASCII .. STR_UTF32
  * @return the bytes the conversion needs (terminator included); 0, writing
- *         nothing, when `size` is below that or the encoding is invalid
+ *         nothing, when `size` is below that or the encoding is invalid; 0
+ *         with an empty output when the text does not convert whole
  *
  * Ownership: nothing changes hands.
- * After a failure: nothing is written to `out` and the string is unchanged.
+ * After a failure: the string is unchanged. When `size` is too small or the
+ * encoding is invalid, nothing is written to `out`. When the text does not
+ * convert whole, `out` holds an empty text in every encoding: its first four
+ * bytes (all of them when `size` is smaller) are zero; the bytes after them
+ * are unspecified.
  */
 ZELK_API int32_t str_get(const str_t* s, void* out, int32_t size, int32_t encoding);
 
@@ -341,7 +362,9 @@ ZELK_API int32_t str_get(const str_t* s, void* out, int32_t size, int32_t encodi
  * The text takes `need` bytes, its length + 1, and the buffer must hold one
  * byte more. A null string (a null pointer or the null state) writes one zero
  * byte when *size is above 0 and `out` is not null; nothing when *size is 0
- * or less, so a zero-sized or null buffer is never written.
+ * or less, so a zero-sized or null buffer is never written. A text that does
+ * not convert whole (see the top of this file: here, one holding a long form
+ * of U+0000) returns 0 and writes an empty text, never the part before it.
  *
  * Example: "abc" needs a size of 5; with a size of 4 the call stores 5 in
  * *size and returns 0.
@@ -351,12 +374,15 @@ ZELK_API int32_t str_get(const str_t* s, void* out, int32_t size, int32_t encodi
  * @param size  in: the size of `out` in bytes; out: the size needed (`need` +
  *              1), stored when it is too small; a null pointer gives 0
  * @return `need`: the bytes written, terminator included; 0, writing nothing,
- *         when *size is too small; 0 for a null string and a null `size`
+ *         when *size is too small; 0 for a null string and a null `size`; 0
+ *         with an empty text in `out` when the text does not convert whole
  *
  * Ownership: nothing changes hands.
  * After a failure: nothing is written to `out` (a null string writes its one
  * zero byte only into a buffer of size 1 or more); *size holds the size needed
- * when it was too small.
+ * when it was too small. A text that does not convert whole leaves an empty
+ * text in `out` (its first byte is zero; the bytes after it are unspecified)
+ * and *size as it was.
  */
 ZELK_API int32_t str_cstr(const str_t* s, char* out, int32_t* size);
 
@@ -365,16 +391,21 @@ ZELK_API int32_t str_cstr(const str_t* s, char* out, int32_t* size);
  *
  * As str_cstr with the size by value: `size` must be at least the text's
  * length + 2. A null string writes one zero byte when `size` is above 0 and
- * `out` is not null; nothing when `size` is 0 or less.
+ * `out` is not null; nothing when `size` is 0 or less. A text that does not
+ * convert whole (see the top of this file: here, one holding a long form of
+ * U+0000) writes an empty text, never the part before it.
  *
  * @param s     the string
  * @param out   the output buffer
  * @param size  bytes of `out`
- * @return `out`, left as it was when the text does not fit
+ * @return `out`, left as it was when the text does not fit, holding an empty
+ *         text when it does not convert whole
  *
  * Ownership: nothing changes hands.
- * After a failure: `out` is not written (a null string writes its one zero byte
- * only into a buffer of size 1 or more); the string is unchanged.
+ * After a failure: when the text does not fit, `out` is not written (a null
+ * string writes its one zero byte only into a buffer of size 1 or more); when
+ * it does not convert whole, `out` holds an empty text (its first byte is
+ * zero; the bytes after it are unspecified). The string is unchanged.
  */
 ZELK_API char* str_cstrn(const str_t* s, char* out, int32_t size);
 
@@ -384,7 +415,10 @@ ZELK_API char* str_cstrn(const str_t* s, char* out, int32_t size);
  * As str_cstrn in STR_UTF8, where the bytes needed follow the capacity rather
  * than the text: `size` must be at least the capacity + 2. A null string
  * writes one zero byte when `size` is above 0 and `out` is not null; nothing
- * when `size` is 0 or less.
+ * when `size` is 0 or less. The bytes are copied as they are, so every text
+ * converts whole (see the top of this file), long forms of U+0000 and
+ * surrogate values included: the whole-or-empty rule of str_cstrn never
+ * empties this output.
  *
  * @param s     the string
  * @param out   the output buffer
@@ -401,12 +435,14 @@ ZELK_API char* str_utf8_cstrn(const str_t* s, char* out, int32_t size);
  * Returns a new block holding the text in the given encoding.
  *
  * The block is terminated and of exactly the size str_get reports. A
- * null-state string gives an empty text.
+ * null-state string gives an empty text. A text that does not convert whole
+ * (see the top of this file) gives no block, never one holding the part before
+ * the place where the conversion stopped.
  *
  * @param s         the string
  * @param encoding  the encoding, STR_ASCII .. STR_UTF32
- * @return the block; null for a null pointer, an invalid encoding or exhausted
- *         memory
+ * @return the block; null for a null pointer, an invalid encoding or a text
+ *         that does not convert whole, and when memory runs out
  *
  * Ownership: the caller frees the block with memory_free.
  * After a failure: nothing is allocated and the arguments are unchanged.
@@ -417,7 +453,9 @@ ZELK_API void* str_alloc(const str_t* s, int32_t encoding);
  * Returns a new block holding the text as STR_ASCII (str_alloc).
  *
  * @param s  the string
- * @return the block; null for a null pointer or exhausted memory
+ * @return the block; null for a null pointer, for a text holding a long form
+ *         of U+0000 (which does not convert whole; see the top of this file)
+ *         and when memory runs out
  *
  * Ownership: the caller frees the block with memory_free.
  * After a failure: nothing is allocated and the arguments are unchanged.
@@ -426,6 +464,9 @@ ZELK_API char* str_cstr_alloc(const str_t* s);
 
 /**
  * Returns a new block holding the text as STR_UTF8 (str_alloc).
+ *
+ * The bytes are copied as they are, so every text converts whole (see the top
+ * of this file).
  *
  * @param s  the string
  * @return the block; null for a null pointer or exhausted memory
@@ -440,7 +481,8 @@ ZELK_API char* str_utf8_alloc(const str_t* s);
  * (str_alloc).
  *
  * @param s  the string
- * @return the block; null for a null pointer or exhausted memory
+ * @return the block; null for a null pointer, for a text that does not
+ *         convert whole (see the top of this file) and when memory runs out
  *
  * Ownership: the caller frees the block with memory_free.
  * After a failure: nothing is allocated and the arguments are unchanged.
@@ -451,7 +493,8 @@ ZELK_API uint16_t* str_utf16_alloc(const str_t* s);
  * Returns a new block holding the text as STR_UTF16LE (str_alloc).
  *
  * @param s  the string
- * @return the block; null for a null pointer or exhausted memory
+ * @return the block; null for a null pointer, for a text that does not
+ *         convert whole (see the top of this file) and when memory runs out
  *
  * Ownership: the caller frees the block with memory_free.
  * After a failure: nothing is allocated and the arguments are unchanged.
@@ -462,7 +505,8 @@ ZELK_API uint16_t* str_utf16le_alloc(const str_t* s);
  * Returns a new block holding the text as STR_UTF16BE (str_alloc).
  *
  * @param s  the string
- * @return the block; null for a null pointer or exhausted memory
+ * @return the block; null for a null pointer, for a text that does not
+ *         convert whole (see the top of this file) and when memory runs out
  *
  * Ownership: the caller frees the block with memory_free.
  * After a failure: nothing is allocated and the arguments are unchanged.

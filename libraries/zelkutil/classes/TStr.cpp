@@ -23,6 +23,8 @@
 #include <cstring>
 #include <utility>
 
+#include "str/str_private.h"
+
 namespace {
 
 // A string without handle reads as this null-state record, so every read-only
@@ -243,14 +245,23 @@ void* TStr::asEncoding(int32_t encoding) const {
 
   const str_t* s = mStr;
   const bool blank = !s->buf || !s->buf[0];
-  // 0 when the text cannot be decoded: the view then holds what converts.
+  // 0 when the text cannot be measured (it does not decode, or its size does
+  // not fit 32 bits): there is then no view, as there is none for a block
+  // whose size does not fit.
   const int32_t need =
       blank ? 0 : str_encoding_requires_bytes(s->buf, s->capacity, STR_UTF8, encoding);
+  if (!blank && (need == 0 || need > INT32_MAX - kViewId - kViewTail)) return nullptr;
   char* block = static_cast<char*>(memory_allocate(kViewId + need + kViewTail));
   if (!block) return nullptr;
   std::memcpy(block, &encoding, sizeof encoding);
   char* text = block + kViewId;
-  if (!blank) str_encode(s->buf, str_len(s), STR_UTF8, text, need, encoding);
+  // As the flat read-outs: a view holds the whole text or there is none, never
+  // the part before a character the encoding cannot carry (a surrogate value
+  // into UTF-16) or a long form of U+0000 (C0 80) that ends the conversion early.
+  if (!blank && !private_str_encode_whole(s->buf, s->capacity, text, need, encoding)) {
+    memory_free(block);
+    return nullptr;
+  }
   if (encoding == STR_UTF16) {
     // A UTF-16 view always starts with a mark, also when it holds no text.
     char16_t first;

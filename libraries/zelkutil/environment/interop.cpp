@@ -62,7 +62,7 @@ bool makeMultiByteString(const TStr& in, char* out, int& size) {
     return false;
   }
   const char16_t* wide = in.toUtf16LE();
-  if (wide == nullptr) {  // memory ran out
+  if (wide == nullptr) {  // memory ran out, or the text does not convert whole
     size = 0;
     return false;
   }
