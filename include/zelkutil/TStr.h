@@ -1059,8 +1059,7 @@ class ZELK_API TStr {
    * Ownership: nothing changes hands.
    * After a failure: nothing is written when the text does not fit or the
    * encoding is invalid; when it does not convert whole, `out` holds an empty
-   * text (its first four bytes, or all when fewer, are zero; the bytes after
-   * them are unspecified).
+   * text (the bytes the whole text would have taken are zero).
    */
   bool get(void* out, int32_t bytes, int32_t encoding) const;
 
@@ -1101,8 +1100,8 @@ class ZELK_API TStr {
    * Ownership: nothing changes hands.
    * After a failure: when the text does not fit, nothing is written to `out`
    * and *size holds the size needed; when it does not convert whole, `out`
-   * holds an empty text (its first byte is zero; the bytes after it are
-   * unspecified) and *size is unchanged.
+   * holds an empty text (the bytes the whole text and its terminator would
+   * have taken are zero) and *size is unchanged.
    */
   int32_t cstr(char* out, int32_t* size) const;
 
@@ -1123,8 +1122,8 @@ class ZELK_API TStr {
    *
    * Ownership: nothing changes hands.
    * After a failure: `out` is left as it was when the text does not fit; it
-   * holds an empty text (its first byte is zero; the bytes after it are
-   * unspecified) when the text does not convert whole.
+   * holds an empty text (the bytes the whole text and its terminator would
+   * have taken are zero) when the text does not convert whole.
    */
   char* cstrn(char* out, int32_t size) const;
   char* utf8_cstrn(char* out, int32_t size) const;

@@ -233,6 +233,7 @@ TEST(Encoding, ReadOutsHoldTheWholeTextOrFail) {
     } else {
       EXPECT_EQ(got, 0) << c.what;
       EXPECT_EQ(std::string(out.data(), term), std::string(term, '\0')) << c.what << ": left empty";
+      for (char b : out) ASSERT_TRUE(b == 0 || b == '\x5A') << c.what << ": no converted byte is left";
     }
 
     if (c.encoding == STR_ASCII || c.encoding == STR_UTF8) {
@@ -241,6 +242,8 @@ TEST(Encoding, ReadOutsHoldTheWholeTextOrFail) {
       std::memset(buf, 0x5A, sizeof buf);
       const int32_t n = c.encoding == STR_ASCII ? str_cstr(s, buf, &size) : int32_t(std::strlen(str_utf8_cstrn(s, buf, size)));
       EXPECT_EQ(std::string(buf), c.ok ? c.out : "") << c.what;
+      if (!c.ok)
+        for (char b : buf) ASSERT_TRUE(b == 0 || b == '\x5A') << c.what << ": no converted byte is left";
       if (c.encoding == STR_ASCII) EXPECT_EQ(n > 0, c.ok) << c.what;
     }
     str_uninit(s);

@@ -350,9 +350,8 @@ ZELK_API char* str_buffer(str_t* s, int32_t n);
  * Ownership: nothing changes hands.
  * After a failure: the string is unchanged. When `size` is too small or the
  * encoding is invalid, nothing is written to `out`. When the text does not
- * convert whole, `out` holds an empty text in every encoding: its first four
- * bytes (all of them when `size` is smaller) are zero; the bytes after them
- * are unspecified.
+ * convert whole, `out` holds an empty text in every encoding: the bytes the
+ * whole text would have taken are zero; the rest of `out` is untouched.
  */
 ZELK_API int32_t str_get(const str_t* s, void* out, int32_t size, int32_t encoding);
 
@@ -381,8 +380,8 @@ ZELK_API int32_t str_get(const str_t* s, void* out, int32_t size, int32_t encodi
  * After a failure: nothing is written to `out` (a null string writes its one
  * zero byte only into a buffer of size 1 or more); *size holds the size needed
  * when it was too small. A text that does not convert whole leaves an empty
- * text in `out` (its first byte is zero; the bytes after it are unspecified)
- * and *size as it was.
+ * text in `out` (the bytes the whole text and its terminator would have taken
+ * are zero) and *size as it was.
  */
 ZELK_API int32_t str_cstr(const str_t* s, char* out, int32_t* size);
 
@@ -404,8 +403,8 @@ ZELK_API int32_t str_cstr(const str_t* s, char* out, int32_t* size);
  * Ownership: nothing changes hands.
  * After a failure: when the text does not fit, `out` is not written (a null
  * string writes its one zero byte only into a buffer of size 1 or more); when
- * it does not convert whole, `out` holds an empty text (its first byte is
- * zero; the bytes after it are unspecified). The string is unchanged.
+ * it does not convert whole, `out` holds an empty text (the bytes the whole
+ * text and its terminator would have taken are zero). The string is unchanged.
  */
 ZELK_API char* str_cstrn(const str_t* s, char* out, int32_t size);
 

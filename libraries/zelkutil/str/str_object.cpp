@@ -35,7 +35,9 @@ int32_t cstrCore(const str_t* s, char* out, int32_t* size, int32_t encoding) {
     return 0;
   }
   if (private_str_encode_whole(s->buf, s->capacity, out, *size, encoding)) return need;
-  if (out != nullptr) out[0] = 0;  // what does not convert whole is not handed on in part
+  // What does not convert whole is not handed on in part: every byte the
+  // conversion may have written (need + 1 <= *size) is cleared.
+  if (out != nullptr) std::memset(out, 0, static_cast<size_t>(need) + 1);
   return 0;
 }
 
@@ -170,8 +172,9 @@ ZELK_API int32_t str_get(const str_t* s, void* out, int32_t size, int32_t encodi
   if (need == 0 || size < need) return 0;
   if (private_str_encode_whole(s->buf, s->capacity, out, size, encoding)) return need;
   // A text that does not convert whole is never handed on as the part before the
-  // place where it stopped: the output is left empty.
-  if (out != nullptr) std::memset(out, 0, static_cast<size_t>(size < 4 ? size : 4));
+  // place where it stopped: every byte the conversion may have written
+  // (need <= size) is cleared.
+  if (out != nullptr) std::memset(out, 0, static_cast<size_t>(need));
   return 0;
 }
 
