@@ -1,12 +1,14 @@
 // codecs - throughput of the string object's conversions against glibc iconv.
 //
-// Three conversions (UTF-8 to UTF-16LE, UTF-16LE to UTF-8, UTF-8 to UTF-32) on
-// five kinds of text (ASCII, Latin, Cyrillic, CJK, emoji) of 64 bytes and 1 MiB
-// of input each, three ways in the same run:
+// Four conversions (UTF-8 to UTF-16LE, UTF-16LE to UTF-8, UTF-8 to UTF-32, and
+// UTF-8 to the wide form of str_wchar_alloc, which takes the conversion rules of
+// the platform) on five kinds of text (ASCII, Latin, Cyrillic, CJK, emoji) of 64
+// bytes and 1 MiB of input each, three ways in the same run:
 //   set_get     str_set into a string kept across iterations, then str_get into
-//               an output buffer sized once (no allocation in the loop);
-//   from_alloc  str_from, str_alloc, memory_free, str_uninit (what a one-off
-//               caller pays);
+//               an output buffer sized once (no allocation in the loop); for the
+//               wide form: str_wchar_alloc and memory_free on a string made once;
+//   from_alloc  str_from, str_alloc (str_wchar_alloc), memory_free, str_uninit
+//               (what a one-off caller pays);
 //   iconv       iconv() on a descriptor opened once, into a buffer sized once.
 // Throughput counts input bytes. After the run a table gives MB/s (10^6 bytes)
 // and the ratio ours / iconv of throughputs: below 1 means ours is slower.
@@ -118,14 +120,16 @@ struct Conversion {
   const char* iconvFrom;
   const char* iconvTo;
   int toUnit;  // terminator size of the target
+  bool wide;   // through str_wchar_alloc
 };
 
 // STR_UTF32 is machine order; the benchmark machine is little-endian, and
 // "UTF-32LE" keeps iconv from writing a byte-order mark.
 const Conversion kConversions[] = {
-    {"utf8_to_utf16le", STR_UTF8, STR_UTF16LE, "UTF-8", "UTF-16LE", 2},
-    {"utf16le_to_utf8", STR_UTF16LE, STR_UTF8, "UTF-16LE", "UTF-8", 1},
-    {"utf8_to_utf32", STR_UTF8, STR_UTF32, "UTF-8", "UTF-32LE", 4},
+    {"utf8_to_utf16le", STR_UTF8, STR_UTF16LE, "UTF-8", "UTF-16LE", 2, false},
+    {"utf16le_to_utf8", STR_UTF16LE, STR_UTF8, "UTF-16LE", "UTF-8", 1, false},
+    {"utf8_to_utf32", STR_UTF8, STR_UTF32, "UTF-8", "UTF-32LE", 4, false},
+    {"utf8_to_wchar", STR_UTF8, STR_UTF16LE, "UTF-8", "UTF-16LE", 2, true},
 };
 
 struct Case {
@@ -149,10 +153,11 @@ size_t outputBound(const Case& c) { return 4 * c.input.size() + 16; }
 // The output of the string object's conversion, terminator excluded.
 std::string oursOnce(const Case& c) {
   str_t* s = str_from(c.input.data(), int32_t(c.input.size()), c.conv->from);
-  char* p = static_cast<char*>(str_alloc(s, c.conv->to));
+  char* p = c.conv->wide ? reinterpret_cast<char*>(str_wchar_alloc(s)) : static_cast<char*>(str_alloc(s, c.conv->to));
   std::string out;
   if (p) {
-    const int32_t need = str_encoding_requires_bytes(s->buf, s->capacity, STR_UTF8, c.conv->to);
+    const int32_t need = c.conv->wide ? 2 * (int32_t(std::char_traits<char16_t>::length(reinterpret_cast<char16_t*>(p))) + 1)
+                                      : str_encoding_requires_bytes(s->buf, s->capacity, STR_UTF8, c.conv->to);
     out.assign(p, size_t(need));
     while (out.size() >= size_t(c.conv->toUnit) &&
            out.find_first_not_of('\0', out.size() - c.conv->toUnit) == std::string::npos)
@@ -164,8 +169,19 @@ std::string oursOnce(const Case& c) {
 }
 
 void benchSetGet(benchmark::State& state, const Case* c) {
-  str_t* s = str_init();
   const int32_t len = int32_t(c->input.size());
+  if (c->conv->wide) {
+    str_t* s = str_from(c->input.data(), len, c->conv->from);
+    for (auto _ : state) {
+      uint16_t* p = str_wchar_alloc(s);
+      benchmark::DoNotOptimize(p);
+      memory_free(p);
+    }
+    str_uninit(s);
+    state.SetBytesProcessed(int64_t(state.iterations()) * len);
+    return;
+  }
+  str_t* s = str_init();
   str_set(s, c->input.data(), len, c->conv->from);
   const int32_t size = str_encoding_requires_bytes(s->buf, s->capacity, STR_UTF8, c->conv->to);
   std::vector<char> out(static_cast<size_t>(size));
@@ -182,7 +198,7 @@ void benchFromAlloc(benchmark::State& state, const Case* c) {
   const int32_t len = int32_t(c->input.size());
   for (auto _ : state) {
     str_t* s = str_from(c->input.data(), len, c->conv->from);
-    void* p = str_alloc(s, c->conv->to);
+    void* p = c->conv->wide ? static_cast<void*>(str_wchar_alloc(s)) : str_alloc(s, c->conv->to);
     benchmark::DoNotOptimize(p);
     memory_free(p);
     str_uninit(s);

@@ -32,8 +32,12 @@
  * const queries included (they may localise the text). appPath's first call
  * must not race with another call.
  *
- * Failures show as false, an empty path or a path that does not exist; no
- * member throws or reports more.
+ * Failures show as false, an empty path, a path that does not exist, or a
+ * path without handle; no member throws or reports more. A path or string
+ * that a member returns without handle because memory ran out is one that
+ * could not be built (see TStr.h): joining onto it with operator+ fails in
+ * turn, so a chain such as `dir + "a" + "b"` with one failed step gives a path
+ * without handle, never one built from the later steps alone.
  *
  * Example:
  *
@@ -196,11 +200,14 @@ class ZELK_API TPath : public TStr {
    * gives `C:\a\b`, `C:\` + `b` gives `C:\b`.
    *
    * @param component  the component joined
-   * @return the joined path; this path is unchanged
+   * @return the joined path; this path is unchanged. A path without handle
+   *         (isNull() true) when it cannot be built: when memory runs out, or
+   *         when this path or the component could not be built itself
    *
    * Ownership: the result is a new value.
-   * After a failure: when memory runs out the result may lack the component
-   * or have no handle.
+   * After a failure: the result has no handle and is itself one that could
+   * not be built, so that later steps of a chain fail too; this path and the
+   * component are unchanged.
    */
   TPath operator+(const TPath& component) const;
   TPath operator+(const TStr& component) const;
@@ -216,8 +223,8 @@ class ZELK_API TPath : public TStr {
    * @return *this
    *
    * Ownership: nothing changes hands.
-   * After a failure: when memory runs out the text may lack the component
-   * (path_push has no failure value).
+   * After a failure: when memory runs out the text is unchanged, and so it is
+   * when the component could not be built; nothing in the result tells.
    */
   TPath& operator+=(const TPath& component);
   TPath& operator+=(const TStr& component);
@@ -232,8 +239,8 @@ class ZELK_API TPath : public TStr {
    * @return *this
    *
    * Ownership: nothing changes hands.
-   * After a failure: when memory runs out the text may lack the component
-   * (path_unshift has no failure value).
+   * After a failure: when memory runs out the text is unchanged, and so it is
+   * when the component could not be built; nothing in the result tells.
    */
   TPath& unshift(const TStr& component);
 
@@ -245,11 +252,12 @@ class ZELK_API TPath : public TStr {
    * `C:\a\b` pops `b` and leaves `C:\a`; a path without backslash is returned
    * whole and this path becomes empty.
    *
-   * @return the component; an empty path when this path has no text
+   * @return the component; an empty path when this path has no text; a path
+   *         without handle when memory runs out
    *
    * Ownership: the result is a new value.
-   * After a failure: when memory runs out the result has no handle and this
-   * path is unchanged.
+   * After a failure: when memory runs out the result has no handle (one that
+   * could not be built) and this path is unchanged.
    */
   TPath pop();
   TPath shift();
@@ -258,22 +266,23 @@ class ZELK_API TPath : public TStr {
   /**
    * Removes the last component: `C:\` leaves `C:`.
    *
-   * @return true, always
+   * @return true on success, also for a path without text; false when memory
+   *         runs out
    *
    * Ownership: nothing changes hands.
-   * After a failure: no failure value: when memory runs out the text is
-   * unchanged and the result is still true.
+   * After a failure: the text is unchanged.
    */
   bool cdUp();
 
   /**
    * Returns a copy with cdUp applied: `C:\a\b` gives `C:\a`, `b` an empty path.
    *
-   * @return the directory
+   * @return the directory; a path without handle when memory runs out
    *
    * Ownership: the result is a new value.
-   * After a failure: when memory runs out the result may be a copy of the
-   * whole path or have no handle; this path is unchanged.
+   * After a failure: when memory runs out, for the copy or for cdUp on it,
+   * the result has no handle (one that could not be built); this path is
+   * unchanged.
    */
   TPath dirName();
 
@@ -281,7 +290,7 @@ class ZELK_API TPath : public TStr {
    * Returns absPath() when `absolute` is true, else a copy, with cdUp applied.
    *
    * @param absolute  whether the directory is made absolute first
-   * @return the directory
+   * @return the directory; a path without handle when memory runs out
    *
    * Ownership: the result is a new value.
    * After a failure: as for absPath and dirName.
@@ -291,11 +300,11 @@ class ZELK_API TPath : public TStr {
   /**
    * Returns the last component (path_basename). Localises this path.
    *
-   * @return the component
+   * @return the component; a string without handle when memory runs out
    *
    * Ownership: the result is a new value.
-   * After a failure: when memory runs out the result has no handle; this path
-   * is localised.
+   * After a failure: when memory runs out the result has no handle (one that
+   * could not be built); this path is localised.
    */
   TStr baseName();
 
@@ -303,11 +312,13 @@ class ZELK_API TPath : public TStr {
    * Returns the extension of the last component, without the dot (path_ext).
    * Localises this path.
    *
-   * @return the extension; empty when there is none
+   * @return the extension; empty when there is none; a string without
+   *         handle when memory runs out
    *
    * Ownership: the result is a new value.
-   * After a failure: when memory runs out the result has no handle (so it is
-   * empty too); this path is localised.
+   * After a failure: when memory runs out the result has no handle (one that
+   * could not be built, so it is empty too, but isNull() tells it from an
+   * extension that is empty); this path is localised.
    */
   TStr extension();
 
@@ -317,11 +328,14 @@ class ZELK_API TPath : public TStr {
    * (path_absolute); no "." or ".." is resolved. absPath and absFilePath are
    * the same.
    *
-   * @return the absolute path
+   * A working directory that cannot be read counts as empty: a relative path
+   * then comes back with a backslash in front (see path_absolute).
+   *
+   * @return the absolute path; a path without handle when memory runs out
    *
    * Ownership: the result is a new value.
-   * After a failure: when the working directory cannot be taken or memory
-   * runs out the result has no handle; this path is unchanged.
+   * After a failure: when memory runs out the result has no handle (one that
+   * could not be built); this path is unchanged.
    */
   TPath absPath() const;
   TPath absFilePath();

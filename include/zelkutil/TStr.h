@@ -44,6 +44,18 @@
  * Failures are reported by results only: false, 0, -1, or a TStr without
  * handle. No member throws.
  *
+ * Strings that could not be built. A string that memory ran out for while it
+ * was made from something (a text, a copy, a concatenation, a placeholder
+ * filled in) has no handle and reads as null, but it also carries a mark that
+ * TStr::null and moved-from strings lack. What is built from it inherits the
+ * failure: operator+, and arg() with a string value, give such a string again
+ * when an operand carries the mark,
+ * so `a + b + c` with one failed step ends without handle rather than with the
+ * text of the later steps; copies and copy assignments keep the mark; and
+ * cat, operator+=, replace, replaceAll, push and unshift leave their own text
+ * unchanged (cat returns 0) when an operand carries it. A modifying member
+ * called on such a string gives it a handle and drops the mark.
+ *
  * Example:
  *
  * @code{.cpp}
@@ -286,11 +298,18 @@ class ZELK_API TStr {
   /**
    * Returns this text followed by the other's.
    *
+   * A null string in front still gives a string with a handle (empty when
+   * nothing is appended), so a result that was built is never null.
+   *
    * @param other  the string appended; a null one contributes nothing
-   * @return a new string, never null unless memory runs out
+   * @return a new string; one without handle (isNull() true) when it cannot
+   *         be built: when memory runs out or either operand could not be
+   *         built itself
    *
    * Ownership: the result is a new value.
-   * After a failure: the result has no handle; both operands are unchanged.
+   * After a failure: the result has no handle and carries the mark of a
+   * string that could not be built, so that later steps of a chain fail as
+   * well; both operands are unchanged.
    */
   TStr operator+(const TStr& other) const;
 
@@ -298,10 +317,12 @@ class ZELK_API TStr {
    * Returns this text followed by zero-terminated UTF-8 text.
    *
    * @param text  the text appended; null contributes nothing
-   * @return a new string, never null unless memory runs out
+   * @return a new string; one without handle (isNull() true) when it cannot
+   *         be built: when memory runs out or this string could not be built
    *
    * Ownership: the result is a new value.
-   * After a failure: the result has no handle; this string is unchanged.
+   * After a failure: the result has no handle and carries the mark of a
+   * string that could not be built; this string is unchanged.
    */
   TStr operator+(const char* text) const;
 
@@ -309,10 +330,12 @@ class ZELK_API TStr {
    * Returns this text followed by one byte taken as STR_ASCII.
    *
    * @param c  the byte; 0x80 or more appends "?"
-   * @return a new string, never null unless memory runs out
+   * @return a new string; one without handle (isNull() true) when it cannot
+   *         be built: when memory runs out or this string could not be built
    *
    * Ownership: the result is a new value.
-   * After a failure: the result has no handle; this string is unchanged.
+   * After a failure: the result has no handle and carries the mark of a
+   * string that could not be built; this string is unchanged.
    */
   TStr operator+(char c) const;
 
@@ -320,10 +343,12 @@ class ZELK_API TStr {
    * Returns this text followed by a code point in UTF-8.
    *
    * @param codePoint  the code point appended
-   * @return a new string, never null unless memory runs out
+   * @return a new string; one without handle (isNull() true) when it cannot
+   *         be built: when memory runs out or this string could not be built
    *
    * Ownership: the result is a new value.
-   * After a failure: the result has no handle; this string is unchanged.
+   * After a failure: the result has no handle and carries the mark of a
+   * string that could not be built; this string is unchanged.
    */
   TStr operator+(char32_t codePoint) const;
 
@@ -336,7 +361,8 @@ class ZELK_API TStr {
    * @return *this
    *
    * Ownership: nothing changes hands.
-   * After a failure: the text is unchanged.
+   * After a failure: the text is unchanged, when memory runs out and when
+   * `other` could not be built; nothing in the result tells.
    */
   TStr& operator+=(const TStr& other);
 
@@ -369,7 +395,8 @@ class ZELK_API TStr {
    * @return *this
    *
    * Ownership: nothing changes hands.
-   * After a failure: the text is unchanged.
+   * After a failure: the text is unchanged, also when the code point's string
+   * cannot be built; nothing in the result tells.
    */
   TStr& operator+=(char32_t codePoint);
 
@@ -547,11 +574,13 @@ class ZELK_API TStr {
    * Appends another string's text.
    *
    * @param other  the string appended
-   * @return the new length in BYTES; 0 if memory ran out
+   * @return the new length in BYTES; 0 if memory ran out or `other` could not
+   *         be built
    *
    * Ownership: nothing changes hands.
-   * After a failure: the text is unchanged. An empty result also comes from
-   * appending nothing to an empty string, so isNull tells the two apart.
+   * After a failure: the text is unchanged. A result of 0 also comes from
+   * appending nothing to an empty string; other.isNull() and a check of the
+   * text tell the cases apart.
    */
   int32_t cat(const TStr& other);
 
@@ -579,7 +608,8 @@ class ZELK_API TStr {
    * @param with  the replacement
    *
    * Ownership: nothing changes hands.
-   * After a failure: when memory runs out the text is unchanged.
+   * After a failure: when memory runs out, and when `what` or `with` could
+   * not be built, the text is unchanged; nothing tells.
    */
   void replace(const TStr& what, const TStr& with);
 
@@ -594,8 +624,9 @@ class ZELK_API TStr {
    * @return *this
    *
    * Ownership: this string owns the new handle; the old one is freed.
-   * After a failure: when memory runs out the string is left without handle:
-   * the old text is gone (isNull tells).
+   * After a failure: when memory runs out, and when `separators` or `with`
+   * could not be built, the string keeps its old text and handle; nothing
+   * tells.
    */
   TStr& replaceAll(const TStr& separators, const TStr& with);
 
@@ -607,7 +638,8 @@ class ZELK_API TStr {
    * @param joiner  the joiner; null joins with nothing
    *
    * Ownership: nothing changes hands.
-   * After a failure: when memory runs out the text is unchanged.
+   * After a failure: when memory runs out, and when `item` or `joiner` could
+   * not be built, the text is unchanged; nothing tells.
    */
   void push(const TStr& item, const TStr& joiner);
 
@@ -619,7 +651,8 @@ class ZELK_API TStr {
    * @param joiner  the joiner; null joins with nothing
    *
    * Ownership: nothing changes hands.
-   * After a failure: when memory runs out the text is unchanged.
+   * After a failure: when memory runs out, and when `item` or `joiner` could
+   * not be built, the text is unchanged; nothing tells.
    */
   void unshift(const TStr& item, const TStr& joiner);
 
@@ -944,7 +977,8 @@ class ZELK_API TStr {
    * @return *this
    *
    * Ownership: nothing changes hands; the caller keeps `text`.
-   * After a failure: when memory runs out the string is null.
+   * After a failure: when memory runs out the string keeps its old text;
+   * nothing in the result tells.
    */
   TStr& setAscii(const char* text, int length = -1);
 
@@ -952,12 +986,11 @@ class ZELK_API TStr {
    * Replaces the text by zero-terminated UTF-8.
    *
    * @param text  the text; null makes the string null
-   * @return true; false only when the string has no handle and none can be
-   *         made
+   * @return true on success; false when memory runs out
    *
    * Ownership: nothing changes hands; the caller keeps `text`.
-   * After a failure: when memory runs out the string is null and the result
-   * is still true, which cannot be told apart from a null `text`.
+   * After a failure: the string keeps its old text (a string without handle
+   * may have been given a null-state one).
    */
   bool setUtf8(const char* text);
 
@@ -968,12 +1001,13 @@ class ZELK_API TStr {
    *
    * @param text   the units
    * @param bytes  bytes of `text`
-   * @return true; false only when the string has no handle and none can be
-   *         made
+   * @return true on success, also for an undecodable source; false when
+   *         memory runs out
    *
    * Ownership: nothing changes hands; the caller keeps `text`.
-   * After a failure: an undecodable source makes the string null, and so does
-   * memory running out; the result is true in both cases (isNull tells).
+   * After a failure: when memory runs out the string keeps its old text (a
+   * string without handle may have been given a null-state one). An
+   * undecodable source is no failure: the result is true and the string null.
    */
   bool setUtf16(const char16_t* text, int32_t bytes);
   bool setUtf16BE(const char16_t* text, int32_t bytes);
@@ -985,12 +1019,13 @@ class ZELK_API TStr {
    *
    * @param text   the units
    * @param bytes  bytes of `text`
-   * @return true; false only when the string has no handle and none can be
-   *         made
+   * @return true on success, also for an undecodable source; false when
+   *         memory runs out
    *
    * Ownership: nothing changes hands; the caller keeps `text`.
-   * After a failure: an undecodable source makes the string null, and so does
-   * memory running out; the result is true in both cases (isNull tells).
+   * After a failure: when memory runs out the string keeps its old text (a
+   * string without handle may have been given a null-state one). An
+   * undecodable source is no failure: the result is true and the string null.
    */
   bool setUtf32(const char32_t* text, int32_t bytes);
 
@@ -1084,10 +1119,54 @@ class ZELK_API TStr {
   char16_t* utf16be_alloc() const;
   /** @} */
 
+ protected:
+  /**
+   * Tells whether a string could not be built (see the top of this file).
+   *
+   * For derived classes whose own results are built from strings, so that
+   * they pass the failure on as operator+ does.
+   *
+   * @param s  the string asked about
+   * @return true when `s` has no handle and carries the mark of a string that
+   *         could not be built; false for every other string, TStr::null and
+   *         moved-from strings included
+   *
+   * Ownership: nothing changes hands.
+   * After a failure: cannot fail.
+   */
+  static bool isUnbuilt(const TStr& s) { return !s.mStr && s.mEncoded == markIf(true); }
+
+  /**
+   * Makes a string one that could not be built: without handle, carrying the
+   * mark that isUnbuilt tells.
+   *
+   * For a derived class's result that memory ran out for, or that is built
+   * from a string that could not be built.
+   *
+   * @param s  the string marked
+   *
+   * Ownership: the string's handle and view are freed.
+   * After a failure: cannot fail.
+   */
+  static void makeUnbuilt(TStr& s) {
+    s.clearCachedEncoding();
+    str_uninit(s.mStr);
+    s.mStr = nullptr;
+    s.mEncoded = markIf(true);
+  }
+
  private:
+  /* The view field of a string without handle: the mark of one that could not
+   * be built when `failed`, else null. The mark is the address of TStr::null,
+   * which every module sees alike and which no view block can have. */
+  static void* markIf(bool failed) { return failed ? const_cast<TStr*>(&null) : nullptr; }
+
   str_t* mStr;             /* owned; null for a string without handle           */
   mutable void* mEncoded;  /* view block from memory_allocate: int32_t encoding,
-                              then the converted text; or null                   */
+                              then the converted text; or, in a string without
+                              handle, the mark of a string that could not be
+                              built (markIf; never freed, never a view); or
+                              null                                              */
 };
 
 /** @{ */

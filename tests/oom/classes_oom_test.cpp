@@ -176,6 +176,13 @@ TEST(ClassesOutOfMemory, TPathResultsAreWholeOrWithoutHandle) {
       {"extension", path, [&](const TPath& p) { return copyOf(p).extension(); }},
       {"extension of none", dir, [&](const TPath& p) { return copyOf(p).extension(); }},
       {"absPath", path, [](const TPath& p) { return p.absPath(); }},
+      // A failed step spoils the steps after it: never a path of the later parts.
+      {"+ text + text", path, [](const TPath& p) { return p + "x" + "y"; }},
+      {"+ TStr + TStr", path, [&](const TPath& p) { return p + sub + sub; }},
+      {"+ TStr(text) + text", path, [](const TPath& p) { return p + TStr("x") + "y"; }},
+      {"dirPath + text", path, [](const TPath& p) { return p.dirPath(false) + "x"; }},
+      {"absPath + text", path, [](const TPath& p) { return p.absPath() + "x"; }},
+      {"absFilePath of text", path, [&](const TPath& p) { return copyOf(p).absFilePath(TStr("x")); }},
   };
   for (const auto& o : ops) wholeOrNoHandle<TPath>(o.name, o.on, o.op);
   // exists has no failure value: no crash, and the answer without the seam or false.

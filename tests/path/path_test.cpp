@@ -359,3 +359,69 @@ TEST_F(PathFiles, WorkingDirectoryChdirAndAbsolutePaths) {
   EXPECT_EQ(path_chdir(null.get()), 0);
   EXPECT_EQ(take(path_cwd()), drives.c("d")) << "failed changes keep the directory";
 }
+
+// A working directory that no longer exists cannot be read: path_cwd gives an
+// empty text, and path_absolute gives no path rather than a rooted "\\sub\\f".
+TEST_F(PathFiles, NoAbsolutePathWithoutAWorkingDirectory) {
+  Str gone(drives.c("gone"));
+  ASSERT_EQ(path_mkdir(gone.get(), 0755), 1);
+  ASSERT_EQ(path_chdir(gone.get()), 1);
+  ASSERT_EQ(path_rmdir(gone.get()), 0);
+  EXPECT_EQ(take(path_cwd()), "");
+  Str rel("sub\\f");
+  EXPECT_EQ(take(path_absolute(rel.get())), "<no object>");
+  Str abs("D:\\x");
+  EXPECT_EQ(take(path_absolute(abs.get())), "D:\\x") << "an absolute path needs no directory";
+  Str back(drives.c("d"));
+  EXPECT_EQ(path_chdir(back.get()), 1);
+}
+
+// A name whose UTF-8 does not convert completely to the port's UTF-16 (here an
+// encoded surrogate, ED A0 80) names nothing: no function may act on the part
+// before it, which names another file.
+TEST_F(PathFiles, NameThatDoesNotConvertNamesNothing) {
+  TempDrives::write(drives.nativeC("victim.txt"), "keep");
+  std::filesystem::create_directories(drives.nativeC("victimdir"));
+  const std::string file = drives.c("victim.txt") + "\xED\xA0\x80" ".bak";
+  const std::string dir = drives.c("victimdir") + "\xED\xA0\x80";
+  const struct {
+    const char* what;
+    std::function<int32_t(str_t*)> run;
+    const std::string& path;
+    int32_t missing;  // the result for a missing file
+  } cases[] = {
+      {"unlink", path_unlink, file, -1},
+      {"rmdir", path_rmdir, dir, -1},
+      {"exists", path_exists, file, 0},
+      {"is_file", path_is_file, file, 0},
+      {"is_dir", path_is_dir, dir, 0},
+      {"size", path_size, file, 0},
+      {"is_readable", [](str_t* p) { return path_is_readable(p); }, file, 0},
+      {"is_writable", [](str_t* p) { return path_is_writable(p); }, file, 0},
+      {"mkdir (the parent)", [](str_t* p) { return path_mkdir(p, 0755); },
+       drives.c("victimdir") + "\xED\xA0\x80" "\\sub", 0},
+      {"stat", [](str_t* p) {
+         struct _stat64i32 record;
+         std::memset(&record, 0x5A, sizeof record);
+         const int32_t r = path_stat(p, &record);
+         const struct _stat64i32 zero = {};
+         EXPECT_EQ(std::memcmp(&record, &zero, sizeof record), 0) << "the record is cleared";
+         return r;
+       }, file, 0},
+      // path_chdir converts as the system does (one U+FFFD per ill-formed part):
+      // a whole name, of a directory that does not exist.
+      {"chdir", path_chdir, dir, 0},
+      {"fopen", [](str_t* p) {
+         FILE* f = path_fopen(p, "rb");
+         if (f) std::fclose(f);
+         return f ? 1 : 0;
+       }, file, 0},
+  };
+  for (const auto& c : cases) {
+    Str p(c.path);
+    EXPECT_EQ(c.run(p.get()), c.missing) << c.what;
+  }
+  EXPECT_EQ(readNative(drives.nativeC("victim.txt")), "keep");
+  EXPECT_TRUE(TempDrives::isDir(drives.nativeC("victimdir")));
+  EXPECT_FALSE(TempDrives::exists(drives.nativeC("victimdir/sub")));
+}

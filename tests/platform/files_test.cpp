@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +95,46 @@ TEST(PathMapping, DriveFormToNative) {
   }
   std::string native;
   EXPECT_FALSE(port::nativePath(nullptr, native));
+}
+
+// The drive table follows the variable's text: a changed text is read at the next
+// call, and the same text is not parsed again (its directories are resolved once).
+TEST(PathMapping, DriveTableIsParsedOncePerText) {
+  const auto mapD = [] {
+    std::string native;
+    return port::nativePath(u"D:\\x", native) ? native : std::string("(none)");
+  };
+  const auto driveOfTmp = [] { return narrow(port::driveFormPath("/tmp/y")); };
+  {
+    DrivesVariable drives("D=/srv/one");
+    EXPECT_EQ(mapD(), "/srv/one/x");
+    SyscallFault<&SyscallTable::realpath> counted(ENOENT, 1000);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(mapD(), "/srv/one/x");
+    EXPECT_EQ(counted.calls(), 0) << "the same text is not parsed again";
+    setenv(port::kDrivesVariable, "D=/usr;E=/tmp", 1);
+    EXPECT_EQ(mapD(), "/usr/x");
+    EXPECT_EQ(driveOfTmp(), "E:\\y");
+    EXPECT_EQ(counted.calls(), 2) << "a new text resolves each mapped directory once";
+    std::string same = "D=/usr;E=/tmp";  // the same text in another place
+    setenv(port::kDrivesVariable, same.c_str(), 1);
+    EXPECT_EQ(driveOfTmp(), "E:\\y");
+    EXPECT_EQ(counted.calls(), 2);
+    setenv(port::kDrivesVariable, "D=/srv/one", 1);
+    EXPECT_EQ(mapD(), "/srv/one/x");
+    unsetenv(port::kDrivesVariable);
+    EXPECT_EQ(mapD(), "(none)");
+    EXPECT_EQ(driveOfTmp(), "C:\\tmp\\y");
+  }
+  {
+    // A directory that cannot be resolved when the table is parsed is tried again
+    // at each use.
+    SyscallFault<&SyscallTable::realpath> failing(ENOENT);
+    DrivesVariable drives("E=/tmp");
+    EXPECT_EQ(driveOfTmp(), "E:\\y");
+    const int afterFirst = failing.calls();
+    EXPECT_EQ(driveOfTmp(), "E:\\y");
+    EXPECT_EQ(failing.calls(), afterFirst + 1);
+  }
 }
 
 TEST(PathMapping, DriveRelativeOnTheWorkingDirectorysDrive) {
@@ -236,6 +277,25 @@ TEST_F(FilesTest, CreateWriteStatAndRemoveOnTheSecondDrive) {
   EXPECT_EQ(port::wunlink(u"D:\\sub\\f.txt"), -1);
   EXPECT_EQ(port::wrmdir(u"D:\\sub"), 0);
   EXPECT_FALSE(fs::exists(root_ + "/sub"));
+}
+
+// The combined query gives what the two calls give, with one stat of the path.
+TEST_F(FilesTest, AttributesAndStatInOneQuery) {
+  ASSERT_EQ(port::wmkdir(u"D:\\dir"), 0);
+  writeFile("f.txt", "12345");
+  for (const std::u16string& path : std::vector<std::u16string>{u"D:\\dir", u"D:\\f.txt", onC("/f.txt"), u"D:\\missing"}) {
+    const uint32_t attributes = port::getFileAttributesW(path.c_str());
+    port::Stat64i32 separate;
+    const int statResult = port::wstat64i32(path.c_str(), &separate);
+    port::Stat64i32 combined;
+    std::memset(&combined, 0x5A, sizeof combined);
+    SyscallFault<&SyscallTable::stat> counted(ENOENT, 1000);
+    EXPECT_EQ(port::fileAttributesAndStat(path.c_str(), &combined), attributes) << narrow(path);
+    EXPECT_EQ(counted.calls(), 1) << narrow(path);
+    EXPECT_EQ(std::memcmp(&combined, &separate, sizeof combined), 0) << narrow(path);
+    EXPECT_EQ(statResult == 0, attributes != port::kInvalidFileAttributes) << narrow(path);
+    EXPECT_EQ(port::fileAttributesAndStat(path.c_str(), nullptr), attributes) << "without a record";
+  }
 }
 
 TEST_F(FilesTest, MissingAndUnnameablePathsFailEverywhere) {

@@ -5,11 +5,13 @@
 
 #include <iconv.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/port_text.h"
+#include "unicode/codec.h"
 
 namespace {
 
@@ -93,4 +95,46 @@ TEST(PortText, Utf8ToWideMatchesIconvOnValidText) {
     const std::u16string want(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size() / 2);
     EXPECT_EQ(convert(utf8, static_cast<int>(utf8.size())), want);
   }
+}
+
+// The converter takes runs of well-formed text (eight ASCII bytes, the codec's run
+// steps) beside the per-character steps of the codec's Windows policy. Reference:
+// the per-character steps alone. Anomalies are placed at every offset of a mixed
+// text and the text is cut at every length, so every run boundary meets each.
+TEST(PortText, Utf8ToWideRunsMatchThePerCharacterSteps) {
+  namespace uc = zelk::unicode;
+  const auto reference = [](const std::string& in) {
+    std::u16string out;
+    const auto* p = reinterpret_cast<const uc::Byte*>(in.data());
+    for (size_t i = 0; i < in.size();) {
+      char32_t cp;
+      i += uc::decodeUtf8<uc::Windows>(p + i, static_cast<int32_t>(in.size() - i), cp);
+      uc::Byte units[4];
+      const int32_t n = uc::encodeUtf16<uc::Windows, uc::kNativeBigEndian>(cp, units, 4);
+      for (int32_t k = 0; k < n; k += 2) {
+        char16_t u;
+        std::memcpy(&u, units + k, 2);
+        out.push_back(u);
+      }
+    }
+    return out;
+  };
+  const std::string part = "ab\xC3\xA9" "c\xD0\x96\xD0\xAF" "\xE4\xB8\xAD\xE2\x82\xAC" "d\xF0\x9F\x98\x80"
+                           "\xC3\xA9\xF0\x9F\x8C\x8D" "efghijklm\xE4\xB8\xAD" "gh"
+                           "\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF";
+  const std::string mixed = part + "x" + part + "yz" + part;
+  const char* const anomalies[] = {
+      "", "\x80", "\xC3" "A", "\xED\xA0\x80", "\xC0\x80", "\xE0\x81\x81", "\xF4\x90\x80\x80",
+      "\xF8\x88\x80\x80\x80", "\xF0\x9F\x98" "a", "\xC3\xA9\xA9", "\xFF",
+  };
+  const auto expectSame = [&](const std::string& text, const char* what) {
+    if (text.empty()) return;
+    EXPECT_EQ(convert(text, static_cast<int>(text.size())), reference(text)) << what << " in " << text.size();
+  };
+  for (const char* a : anomalies) {
+    for (size_t at = 0; at <= mixed.size(); ++at) expectSame(mixed.substr(0, at) + a + mixed.substr(at), a);
+    // A zero byte is converted like any other character.
+    expectSame(mixed.substr(0, 9) + std::string(1, '\0') + a + mixed.substr(9), "zero");
+  }
+  for (size_t len = 1; len <= mixed.size(); ++len) expectSame(mixed.substr(0, len), "cut");
 }

@@ -178,3 +178,71 @@ TEST(Encoding, LengthFunctions) {
   EXPECT_EQ(str_utf32_len(units), 2);
   EXPECT_EQ(str_utf32_len(nullptr), 0);
 }
+
+// Reading a string out: the "?" replacements of the lenient rules are whole
+// conversions and are handed out; a text that stops converting before its end (a
+// surrogate value into UTF-16, a long form of U+0000 in any target but UTF-8) is
+// refused whole, never handed out as the part before that place.
+TEST(Encoding, ReadOutsHoldTheWholeTextOrFail) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t encoding;
+    std::string out;  // without the terminator; "" with ok false: refused
+    bool ok;
+  };
+  const Case cases[] = {
+      {"\"?\" for a five-byte lead, ASCII", "a\xF8\x88\x80\x80\x80" "b", STR_ASCII, "a?b", true},
+      {"\"?\" for a five-byte lead, UTF-16LE", "a\xF8\x88\x80\x80\x80" "b", STR_UTF16LE, "a\0?\0b\0"_b, true},
+      {"\"?\" for a character ASCII lacks", "a\xC3\xA9" "b", STR_ASCII, "a?b", true},
+      {"\"?\" for a sequence cut by the end", "ab\xE2\x82", STR_UTF16BE, "\0a\0b\0?"_b, true},
+      {"surrogate value, UTF-16LE", "a\xED\xA0\x80" "b", STR_UTF16LE, "", false},
+      {"surrogate value, UTF-16BE", "a\xED\xA0\x80" "b", STR_UTF16BE, "", false},
+      {"surrogate value, UTF-16 with mark", "a\xED\xA0\x80" "b", STR_UTF16, "", false},
+      {"surrogate value, UTF-32", "a\xED\xA0\x80" "b", STR_UTF32, u32({0x61, 0xD800, 0x62}), true},
+      {"surrogate value, UTF-8 (copied)", "a\xED\xA0\x80" "b", STR_UTF8, "a\xED\xA0\x80" "b", true},
+      {"long zero C0 80, ASCII", "ab\xC0\x80" "cd", STR_ASCII, "", false},
+      {"long zero C1 40, UTF-16LE", "ab\xC1\x40" "cd", STR_UTF16LE, "", false},
+      {"long zero E0 80 80, UTF-32", "ab\xE0\x80\x80" "cd", STR_UTF32, "", false},
+      {"long zero at the start, UTF-16 with mark", "\xC0\x80" "cd", STR_UTF16, "", false},
+      {"long zero, UTF-8 (copied)", "ab\xC0\x80" "cd", STR_UTF8, "ab\xC0\x80" "cd", true},
+  };
+  const auto termOf = [](int32_t e) { return e == STR_UTF32 ? 4 : e == STR_ASCII || e == STR_UTF8 ? 1 : 2; };
+  for (const Case& c : cases) {
+    str_t* s = str_from_utf8(c.text.c_str());
+    ASSERT_NE(s, nullptr);
+    const size_t term = size_t(termOf(c.encoding));
+    std::string want = c.out;
+    if (c.encoding == STR_UTF16) want.insert(0, "\xFF\xFE");  // the mark, machine order
+    want.append(term, '\0');
+
+    void* block = str_alloc(s, c.encoding);
+    if (c.ok) {
+      ASSERT_NE(block, nullptr) << c.what;
+      EXPECT_EQ(hex(std::string(static_cast<const char*>(block), want.size())), hex(want)) << c.what;
+    } else {
+      EXPECT_EQ(block, nullptr) << c.what;
+    }
+    memory_free(block);
+
+    std::vector<char> out(64, '\x5A');
+    const int32_t got = str_get(s, out.data(), int32_t(out.size()), c.encoding);
+    if (c.ok) {
+      EXPECT_GT(got, 0) << c.what;
+      EXPECT_EQ(hex(std::string(out.data(), want.size())), hex(want)) << c.what;
+    } else {
+      EXPECT_EQ(got, 0) << c.what;
+      EXPECT_EQ(std::string(out.data(), term), std::string(term, '\0')) << c.what << ": left empty";
+    }
+
+    if (c.encoding == STR_ASCII || c.encoding == STR_UTF8) {
+      char buf[64];
+      int32_t size = sizeof buf;
+      std::memset(buf, 0x5A, sizeof buf);
+      const int32_t n = c.encoding == STR_ASCII ? str_cstr(s, buf, &size) : int32_t(std::strlen(str_utf8_cstrn(s, buf, size)));
+      EXPECT_EQ(std::string(buf), c.ok ? c.out : "") << c.what;
+      if (c.encoding == STR_ASCII) EXPECT_EQ(n > 0, c.ok) << c.what;
+    }
+    str_uninit(s);
+  }
+}

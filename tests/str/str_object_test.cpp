@@ -196,14 +196,10 @@ TEST(StrObject, GetAndAllocInEveryEncoding) {
   EXPECT_EQ(empty[0], 0);
   memory_free(empty);
 
-  // A lone surrogate in the text cannot be written as UTF-16: the conversion stops
-  // there and the zero-filled block ends after what came before.
+  // A lone surrogate in the text cannot be written as UTF-16: no block is handed
+  // out, rather than one holding the text before it.
   Str sur = utf8("a\xED\xA0\x80" "b");
-  uint16_t* le = str_utf16le_alloc(sur.get());
-  ASSERT_NE(le, nullptr);
-  EXPECT_EQ(le[0], u'a');
-  EXPECT_EQ(le[1], 0);
-  memory_free(le);
+  EXPECT_EQ(str_utf16le_alloc(sur.get()), nullptr);
 }
 
 TEST(StrObject, ZeroTerminatedOutput) {

@@ -9,7 +9,8 @@
  *  - all zero: the list stores the caller's pointers as they are, never frees
  *    them, and every search compares pointers;
  *  - `duplicate` set: each element is the result of duplicate(list, e), freed
- *    only by `release`;
+ *    only by `release`; a null result for a non-null element makes the
+ *    addition fail;
  *  - `size_of` or `size` set: each element is copied into a block of that many
  *    bytes that the list allocates (filled by `copy`, else a byte copy) and
  *    frees again with memory_free when the element is removed (unless `release`
@@ -84,8 +85,9 @@ typedef struct list_info_t {
    *  `size` when an element is copied); the list copies elements. An element
    *  whose size is 0 is stored as the caller's pointer and never freed. */
   int32_t (*size_of)(list_t* list, const void* element);
-  /** Makes the list's own copy of an element; a null result keeps the
-   *  caller's pointer instead. */
+  /** Makes the list's own copy of an element. A null result for a non-null
+   *  element means the copy could not be made: the addition fails and adds
+   *  nothing. A null element may give null, which is then stored. */
   void* (*duplicate)(list_t* list, const void* element);
   /** Frees an element that the list holds, whenever an entry is released. */
   void (*release)(list_t* list, void* element);
@@ -216,8 +218,8 @@ ZELK_API list_entry_t* list_tail(const list_t* list);
 /**
  * Appends `element` at the tail.
  *
- * The new entry holds duplicate(list, element) when `duplicate` is set (the
- * caller's pointer if that gives null); otherwise a copy of the element's
+ * The new entry holds duplicate(list, element) when `duplicate` is set;
+ * otherwise a copy of the element's
  * size (size_of, else size) when that is not 0, filled by `copy` or by a byte
  * copy (none for a null element, whose copy stays zero-filled); otherwise the
  * caller's pointer.
@@ -225,7 +227,8 @@ ZELK_API list_entry_t* list_tail(const list_t* list);
  * @param list     the list
  * @param element  the element, stored as the description says
  * @return the new entry (owned by the list); null when the entry or the list's
- *         copy of the element cannot be allocated
+ *         copy of the element cannot be allocated, or when `duplicate` gives
+ *         null for a non-null element
  *
  * Ownership: the list owns the entry and any copy or duplicate it makes of the
  * element; a stored caller's pointer stays the caller's.
@@ -281,17 +284,19 @@ ZELK_API list_entry_t* list_insert_after(list_t* list, int32_t index, void* elem
  *
  * Each element is stored as dest's description says (see list_push).
  * Appending a list to itself appends one copy of each entry that was there
- * when the call started.
+ * when the call started. All or nothing: when one element cannot be stored,
+ * the entries this call added are removed again.
  *
  * @param dest    the list appended to
  * @param source  the list whose elements are appended; unchanged unless it is
  *                `dest`
- * @return the source's last entry when the call ends, null for an empty source
+ * @return the source's last entry when the call ends; null for an empty
+ *         source, and when an element cannot be stored (see list_push)
  *
  * Ownership: as for list_push, for each element stored.
- * After a failure: no failure value: the result is the same whether or not
- * every element could be stored. When memory runs out `dest` keeps the entries
- * it had; compare list_count(dest) before and after to tell.
+ * After a failure: `dest` holds exactly the entries it had before the call,
+ * and `source` is unchanged. A null result from a non-empty source is the
+ * failure; for an empty source null is the success result.
  */
 ZELK_API list_entry_t* list_append(list_t* dest, list_t* source);
 
@@ -300,10 +305,12 @@ ZELK_API list_entry_t* list_append(list_t* dest, list_t* source);
  * `list` added as by list_append.
  *
  * @param list  the list copied; unchanged
- * @return the new list; null if memory runs out
+ * @return the new list, holding every element of `list`; null if memory runs
+ *         out or an element cannot be stored (see list_push)
  *
  * Ownership: the caller releases the copy with list_uninit.
- * After a failure: nothing is left allocated.
+ * After a failure: nothing is left allocated and `list` is unchanged; no
+ * partial copy is returned.
  */
 ZELK_API list_t* list_dup(list_t* list);
 

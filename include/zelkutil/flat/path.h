@@ -149,11 +149,12 @@ ZELK_API str_t* path_pop(str_t* path);
  * @param component  the text appended; null or empty changes nothing. A
  *                   leading backslash of it is dropped when the path ends with
  *                   one.
- * @return a value that carries no meaning
+ * @return 1 when the path changed; 0 when it did not: a null path, a
+ *         component that adds nothing, or memory running out
  *
  * Ownership: nothing changes hands.
- * After a failure: no failure value: the result carries no meaning, so only the
- * path's text tells whether the component was added.
+ * After a failure: the path is unchanged. For a path and a non-empty
+ * component 0 means that memory ran out.
  */
 ZELK_API int32_t path_push(str_t* path, const str_t* component);
 
@@ -179,11 +180,12 @@ ZELK_API str_t* path_shift(str_t* path);
  *
  * @param path       the path, extended in place at its front
  * @param component  the text put in front; null or empty changes nothing
- * @return a value that carries no meaning
+ * @return 1 when the path changed; 0 when it did not: a null path, a
+ *         component that adds nothing, or memory running out
  *
  * Ownership: nothing changes hands.
- * After a failure: no failure value: the result carries no meaning, so only the
- * path's text tells whether the component was added.
+ * After a failure: the path is unchanged. For a path and a non-empty
+ * component 0 means that memory ran out.
  */
 ZELK_API int32_t path_unshift(str_t* path, const str_t* component);
 
@@ -278,9 +280,15 @@ ZELK_API int32_t path_is_absolute(const str_t* path);
  * onto it (`sub\f` in `C:\work` gives `C:\work\sub\f`, in `C:\` gives
  * `C:\sub\f`). No "." or ".." is resolved and nothing is checked on disk.
  *
+ * A working directory that cannot be read (path_cwd gives an empty text: it
+ * was removed, or it is too long) leaves a relative path nothing to be made
+ * absolute against: the result is null, never the path with a backslash in
+ * front, which would name another file.
+ *
  * @param path  the path
- * @return a new string; null when the working directory cannot be taken or
- *         memory runs out
+ *
+ * @return a new string; null when memory runs out, or for a relative path
+ *         when the working directory cannot be read
  *
  * Ownership: the caller releases the result with str_uninit.
  * After a failure: nothing is allocated; the path is unchanged.

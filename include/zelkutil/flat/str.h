@@ -175,11 +175,13 @@ ZELK_API str_t* str_init(void);
  * @param bytes     the source bytes
  * @param len       bytes of the source
  * @param encoding  the source's encoding, STR_ASCII .. STR_UTF32
- * @return the new string; null if memory runs out
+ * @return the new string; null if memory runs out, for the string or for its
+ *         text
  *
  * Ownership: the caller releases the string with str_uninit.
  * After a failure: nothing is allocated; an undecodable source is no failure
- * but gives a null-state string.
+ * but gives a null-state string, while a text that cannot be allocated gives
+ * no string at all.
  */
 ZELK_API str_t* str_from(const void* bytes, int32_t len, int32_t encoding);
 
@@ -256,12 +258,14 @@ ZELK_API int32_t str_clear(str_t* s);
  * @param bytes     the source bytes
  * @param len       bytes of the source
  * @param encoding  the source's encoding, STR_ASCII .. STR_UTF32
- * @return 1; 0 for a null string pointer
+ * @return 1 on success, also for an undecodable source and an invalid
+ *         encoding; 0 for a null string pointer and when memory runs out
  *
  * Ownership: nothing changes hands.
- * After a failure: the string is null, and the result is still 1: memory
- * running out cannot be told apart from an undecodable source (str_null(s)
- * tells either way); an invalid encoding leaves the string unchanged.
+ * After a failure: when memory runs out the string keeps its old text. An
+ * undecodable source is no failure: the result is 1 and the string null. An
+ * invalid encoding is no failure either: the result is 1 and the string
+ * unchanged.
  */
 ZELK_API int32_t str_set(str_t* s, const void* bytes, int32_t len, int32_t encoding);
 
@@ -270,11 +274,11 @@ ZELK_API int32_t str_set(str_t* s, const void* bytes, int32_t len, int32_t encod
  *
  * @param s     the string set
  * @param text  zero-terminated UTF-8; null makes the string null
- * @return 1; 0 for a null string pointer
+ * @return 1 on success; 0 for a null string pointer and when memory runs out
  *
  * Ownership: nothing changes hands.
- * After a failure: as for str_set: the string is null and the result 1 when
- * memory runs out, which cannot be told apart from a null `text` by the result.
+ * After a failure: as for str_set: the string keeps its old text when memory
+ * runs out.
  */
 ZELK_API int32_t str_utf8_set(str_t* s, const char* text);
 
@@ -284,11 +288,11 @@ ZELK_API int32_t str_utf8_set(str_t* s, const char* text);
  * @param s     the string set
  * @param text  the bytes; null makes the string null
  * @param len   bytes of `text`; -1 for strlen(text)
- * @return 1; 0 for a null string pointer
+ * @return 1 on success; 0 for a null string pointer and when memory runs out
  *
  * Ownership: nothing changes hands.
- * After a failure: as for str_set: the string is null and the result 1 when
- * memory runs out, which cannot be told apart from a null `text` by the result.
+ * After a failure: as for str_set: the string keeps its old text when memory
+ * runs out.
  */
 ZELK_API int32_t str_ascii_set(str_t* s, const char* text, int32_t len);
 

@@ -40,17 +40,21 @@ bool failedOn(const str_t* result, const TStr& source) {
   return result == nullptr && text != nullptr && text->buf != nullptr;
 }
 
-// A path owning a result of the path_ family taken from `source`: without
-// handle when memory ran out, an empty path for any other null.
-TPath pathResult(str_t* s, const TStr& source) {
-  if (failedOn(s, source)) return TPath(static_cast<void*>(nullptr));
-  return s != nullptr ? TPath(static_cast<void*>(s)) : TPath();
-}
+// How a member marks a result as one that could not be built, so that what is
+// built from it fails too (TStr::makeUnbuilt, which the members hand down: only
+// they can reach it).
+using Spoil = void (*)(TStr&);
 
-// The same, as a TStr.
-TStr textResult(str_t* s, const TStr& source) {
-  if (failedOn(s, source)) return TStr(static_cast<void*>(nullptr));
-  return s != nullptr ? TStr(static_cast<void*>(s)) : TStr();
+// A path or string (T) owning a part that a path_ function took from `source`:
+// one that could not be built when memory ran out, empty for any other null.
+template <class T>
+T partOf(str_t* part, const TStr& source, Spoil spoil) {
+  if (failedOn(part, source)) {
+    T none(static_cast<void*>(nullptr));
+    spoil(none);
+    return none;
+  }
+  return part != nullptr ? T(static_cast<void*>(part)) : T();
 }
 
 }  // namespace
@@ -107,23 +111,21 @@ void TPath::initPrivate() {
 
 TPath TPath::operator+(const TPath& component) const { return *this + static_cast<const TStr&>(component); }
 
-// A joined path that cannot be made (memory ran out for the copy or the join)
-// is a path without handle.
+// A joined path that cannot be made (memory ran out for the copy or the join,
+// or an operand could not be built itself) is one that could not be built, as
+// TStr's operator+ gives: a chain of + with one failed step fails as a whole.
 TPath TPath::operator+(const TStr& component) const {
   TPath joined(*this);
   const bool copied = joined.handle() != nullptr || handle() == nullptr;
   const str_t* part = textOf(component);
-  if (!copied || (!str_empty(part) && path_push(handleToChange(joined), part) == 0)) {
-    static_cast<TStr&>(joined) = TStr(static_cast<void*>(nullptr));
+  if (isUnbuilt(*this) || isUnbuilt(component) || !copied ||
+      (!str_empty(part) && path_push(handleToChange(joined), part) == 0)) {
+    makeUnbuilt(joined);
   }
   return joined;
 }
 
-TPath TPath::operator+(const char* component) const {
-  const TStr part(component);
-  if (component != nullptr && part.handle() == nullptr) return TPath(static_cast<void*>(nullptr));
-  return *this + part;
-}
+TPath TPath::operator+(const char* component) const { return *this + TStr(component); }
 
 TPath& TPath::operator+=(const TPath& component) { return push(component); }
 
@@ -145,12 +147,12 @@ TPath& TPath::unshift(const TStr& component) {
 
 TPath TPath::pop() {
   clearCachedEncoding();
-  return pathResult(path_pop(textOf(*this)), *this);
+  return partOf<TPath>(path_pop(textOf(*this)), *this, makeUnbuilt);
 }
 
 TPath TPath::shift() {
   clearCachedEncoding();
-  return pathResult(path_shift(textOf(*this)), *this);
+  return partOf<TPath>(path_shift(textOf(*this)), *this, makeUnbuilt);
 }
 
 // False only when memory runs out; the path then stays as it is.
@@ -162,44 +164,44 @@ bool TPath::cdUp() {
   return !failed;
 }
 
-// The copies below are without handle when they, or cdUp on them, cannot be made.
-// (One returned object, so that no copy of a null-state result is made.)
+// The copies below could not be built when they, or cdUp on them, cannot be
+// made. (One returned object, so that no copy of a null-state result is made.)
 namespace {
-void cdUpOrDrop(TPath& dir, const TPath& from) {
-  if ((dir.handle() == nullptr && from.handle() != nullptr) || !dir.cdUp()) {
-    static_cast<TStr&>(dir) = TStr(static_cast<void*>(nullptr));
-  }
+void cdUpOrSpoil(TPath& dir, const TPath& from, Spoil spoil) {
+  if ((dir.handle() == nullptr && from.handle() != nullptr) || !dir.cdUp()) spoil(dir);
 }
 }  // namespace
 
 TPath TPath::dirName() {
   TPath dir(*this);
-  cdUpOrDrop(dir, *this);
+  cdUpOrSpoil(dir, *this, makeUnbuilt);
   return dir;
 }
 
 TPath TPath::dirPath(bool absolute) const {
   TPath dir = absolute ? absPath() : TPath(*this);
-  cdUpOrDrop(dir, *this);
+  cdUpOrSpoil(dir, *this, makeUnbuilt);
   return dir;
 }
 
 // Localising rewrites bytes in place, so the view of the old text goes too.
 TStr TPath::baseName() {
   clearCachedEncoding();
-  return textResult(path_basename(textOf(*this)), *this);
+  return partOf<TStr>(path_basename(textOf(*this)), *this, makeUnbuilt);
 }
 
 TStr TPath::extension() {
   clearCachedEncoding();
-  return textResult(path_ext(textOf(*this)), *this);
+  return partOf<TStr>(path_ext(textOf(*this)), *this, makeUnbuilt);
 }
 
 // path_absolute gives null only when memory runs out (an unreadable working
 // directory reads as empty).
 TPath TPath::absPath() const {
   str_t* s = path_absolute(textOf(*this));
-  return TPath(static_cast<void*>(s));
+  TPath r(static_cast<void*>(s));
+  if (s == nullptr) makeUnbuilt(r);
+  return r;
 }
 
 TPath TPath::absFilePath() { return absPath(); }

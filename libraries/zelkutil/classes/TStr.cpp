@@ -37,19 +37,6 @@ constexpr int32_t kViewTail = 4;
 
 inline const str_t* orNull(const str_t* s) { return s ? s : &kNullStr; }
 
-// The view mark of a string that could not be built (see operator+): a string
-// constructed from a text, a copy or a result that memory ran out for. Such a
-// string reads as null; operator+ passes it on, and the members that change a
-// string in place leave it unchanged when an operand carries it.
-int32_t gUnbuiltMark = -1;  // no encoding: never taken for a cached view
-void* const kUnbuilt = &gUnbuiltMark;
-
-inline bool unbuilt(const str_t* s, const void* encoded) { return !s && encoded == kUnbuilt; }
-
-// The view field of a newly constructed string: the mark when its handle
-// could not be made although there was something to make it from.
-inline void* markIf(bool failed) { return failed ? kUnbuilt : nullptr; }
-
 // A new TStr owning a str_t that a flat function returned (without handle for
 // null).
 inline TStr owning(str_t* s) { return TStr(static_cast<void*>(s)); }
@@ -83,7 +70,7 @@ TStr::TStr(const void* bytes, int32_t length, int32_t encoding)
 
 TStr::TStr(const TStr& other)
     : mStr(other.mStr ? str_dup(other.mStr) : nullptr),
-      mEncoded(markIf(other.mStr ? !mStr : unbuilt(other.mStr, other.mEncoded))) {}
+      mEncoded(markIf(other.mStr ? !mStr : isUnbuilt(other))) {}
 
 TStr::TStr(TStr&& other) noexcept : mStr(other.mStr), mEncoded(other.mEncoded) {
   other.mStr = nullptr;
@@ -128,7 +115,7 @@ TStr& TStr::operator=(const TStr& other) {
   str_t* copy = other.mStr ? str_dup(other.mStr) : nullptr;
   str_uninit(mStr);
   mStr = copy;
-  mEncoded = markIf(other.mStr ? !copy : unbuilt(other.mStr, other.mEncoded));
+  mEncoded = markIf(other.mStr ? !copy : isUnbuilt(other));
   return *this;
 }
 
@@ -166,10 +153,11 @@ bool TStr::operator>=(const char* t) const { return str_utf8_cmp(orNull(mStr), t
 // appending all characters of a text copies exactly those bytes.
 //
 // A result that cannot be built (memory ran out) is a string without handle
-// that carries kUnbuilt as its view mark, and every operator+ with such an
-// operand gives one again: so a chain of + with one failed step ends without
-// handle, not with the text of the steps after it. The mark is no view: every
-// view member checks for a handle first, and clearCachedEncoding never frees it.
+// that carries the mark markIf(true) in its view field (isUnbuilt tells), and
+// every operator+ with such an operand gives one again: so a chain of + with one
+// failed step ends without handle, not with the text of the steps after it. The
+// mark is no view: every view member checks for a handle first, and
+// clearCachedEncoding never frees it.
 namespace {
 // The joined text as a new str_t; null when memory runs out.
 str_t* joined(const str_t* a, const char* b) {
@@ -196,15 +184,15 @@ str_t* joined(const str_t* a, const char* b) {
 }  // namespace
 
 TStr TStr::operator+(const TStr& other) const {
-  const bool failed = unbuilt(mStr, mEncoded) || unbuilt(other.mStr, other.mEncoded);
+  const bool failed = isUnbuilt(*this) || isUnbuilt(other);
   TStr r(static_cast<void*>(failed ? nullptr : joined(orNull(mStr), orNull(other.mStr)->buf)));
-  if (!r.mStr) r.mEncoded = kUnbuilt;
+  if (!r.mStr) r.mEncoded = markIf(true);
   return r;
 }
 
 TStr TStr::operator+(const char* text) const {
-  TStr r(static_cast<void*>(unbuilt(mStr, mEncoded) ? nullptr : joined(orNull(mStr), text)));
-  if (!r.mStr) r.mEncoded = kUnbuilt;
+  TStr r(static_cast<void*>(isUnbuilt(*this) ? nullptr : joined(orNull(mStr), text)));
+  if (!r.mStr) r.mEncoded = markIf(true);
   return r;
 }
 
@@ -283,7 +271,7 @@ char16_t* TStr::toUtf16LE() const { return static_cast<char16_t*>(asEncoding(STR
 char16_t* TStr::toUtf16BE() const { return static_cast<char16_t*>(asEncoding(STR_UTF16BE)); }
 
 void TStr::clearCachedEncoding() const {
-  if (mEncoded != kUnbuilt) memory_free(mEncoded);
+  if (mEncoded != markIf(true)) memory_free(mEncoded);
   mEncoded = nullptr;
 }
 
@@ -309,7 +297,7 @@ char* TStr::buffer(int32_t size) {
 
 int32_t TStr::cat(const TStr& other) {
   clearCachedEncoding();
-  if (unbuilt(other.mStr, other.mEncoded) || !ensureHandle(mStr)) return 0;
+  if (isUnbuilt(other) || !ensureHandle(mStr)) return 0;
   return str_cat(mStr, orNull(other.mStr));
 }
 
@@ -325,13 +313,13 @@ void TStr::truncate(int count) {
 
 void TStr::replace(const TStr& what, const TStr& with) {
   clearCachedEncoding();
-  if (unbuilt(what.mStr, what.mEncoded) || unbuilt(with.mStr, with.mEncoded) || !ensureHandle(mStr)) return;
+  if (isUnbuilt(what) || isUnbuilt(with) || !ensureHandle(mStr)) return;
   str_replace(mStr, orNull(what.mStr), orNull(with.mStr));
 }
 
 TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
   clearCachedEncoding();
-  if (unbuilt(separators.mStr, separators.mEncoded) || unbuilt(with.mStr, with.mEncoded) || !ensureHandle(mStr)) {
+  if (isUnbuilt(separators) || isUnbuilt(with) || !ensureHandle(mStr)) {
     return *this;
   }
   str_t* result = str_replace_all(mStr, orNull(separators.mStr), orNull(with.mStr));
@@ -343,13 +331,13 @@ TStr& TStr::replaceAll(const TStr& separators, const TStr& with) {
 
 void TStr::push(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
-  if (unbuilt(item.mStr, item.mEncoded) || unbuilt(joiner.mStr, joiner.mEncoded) || !ensureHandle(mStr)) return;
+  if (isUnbuilt(item) || isUnbuilt(joiner) || !ensureHandle(mStr)) return;
   str_push(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
 void TStr::unshift(const TStr& item, const TStr& joiner) {
   clearCachedEncoding();
-  if (unbuilt(item.mStr, item.mEncoded) || unbuilt(joiner.mStr, joiner.mEncoded) || !ensureHandle(mStr)) return;
+  if (isUnbuilt(item) || isUnbuilt(joiner) || !ensureHandle(mStr)) return;
   str_unshift(mStr, orNull(item.mStr), orNull(joiner.mStr));
 }
 
@@ -447,7 +435,7 @@ TStr TStr::arg(char c, int width, char fill) const {
 // A template or value that could not be built gives a result without handle, as memory
 // running out here does: never the template filled with nothing.
 TStr TStr::arg(const TStr& value, int width, char fill) const {
-  const bool failed = unbuilt(mStr, mEncoded) || unbuilt(value.mStr, value.mEncoded);
+  const bool failed = isUnbuilt(*this) || isUnbuilt(value);
   TStr r(static_cast<void*>(failed ? nullptr : str_arg_str(orNull(mStr), orNull(value.mStr), width, fill)));
   r.mEncoded = markIf(!r.mStr);
   return r;

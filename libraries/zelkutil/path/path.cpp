@@ -25,31 +25,6 @@
 
 namespace port = zelk::port;
 
-// The record of the public header and the port's must be the same bytes: the
-// header's record is handed to the port as its Stat64i32.
-#pragma push_macro("st_atime")
-#pragma push_macro("st_mtime")
-#pragma push_macro("st_ctime")
-#undef st_atime
-#undef st_mtime
-#undef st_ctime
-#define ZELK_SAME_FIELD(f)                                                        \
-  (offsetof(struct _stat64i32, f) == offsetof(port::Stat64i32, f) &&              \
-   sizeof(static_cast<struct _stat64i32*>(nullptr)->f) ==                          \
-       sizeof(static_cast<port::Stat64i32*>(nullptr)->f))
-static_assert(sizeof(struct _stat64i32) == sizeof(port::Stat64i32) &&
-                  ZELK_SAME_FIELD(st_dev) && ZELK_SAME_FIELD(st_ino) &&
-                  ZELK_SAME_FIELD(st_mode) && ZELK_SAME_FIELD(st_nlink) &&
-                  ZELK_SAME_FIELD(st_uid) && ZELK_SAME_FIELD(st_gid) &&
-                  ZELK_SAME_FIELD(st_rdev) && ZELK_SAME_FIELD(st_size) &&
-                  ZELK_SAME_FIELD(st_atime) && ZELK_SAME_FIELD(st_mtime) &&
-                  ZELK_SAME_FIELD(st_ctime),
-              "struct _stat64i32 and port::Stat64i32 differ");
-#undef ZELK_SAME_FIELD
-#pragma pop_macro("st_ctime")
-#pragma pop_macro("st_mtime")
-#pragma pop_macro("st_atime")
-
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -58,8 +33,10 @@ namespace {
 
 // The UTF-16LE copy of a path's text (UTF-16LE is the machine order of every
 // platform the library is built for, which the port's char16_t strings use).
-// Null for a null pointer or a null-state path, or when memory runs out; the
-// port treats a null path as one that names nothing.
+// Null for a null pointer or a null-state path, for a text that does not convert
+// whole (an encoded surrogate, a long form of U+0000: the part before it would
+// name another file), or when memory runs out; the port treats a null path as one
+// that names nothing.
 class Wide {
  public:
   explicit Wide(const str_t* path)
@@ -203,9 +180,12 @@ ZELK_API int32_t path_is_absolute(const str_t* path) {
 ZELK_API str_t* path_absolute(const str_t* path) {
   if (path_is_absolute(path)) return str_dup(path);
   str_t* cwd = path_cwd();
+  // An empty working directory is one that could not be read (it is gone, or
+  // too long): a relative path has nothing to be made absolute against, and
+  // pushing it onto "" would give a rooted path that names another file.
   // path_push adds nothing (and reports 0) for an empty component; otherwise 0
   // means the joined text could not be made.
-  if (cwd != nullptr && !str_empty(path) && !path_push(cwd, path)) {
+  if (cwd != nullptr && (str_empty(cwd) || (!str_empty(path) && !path_push(cwd, path)))) {
     str_uninit(cwd);
     return nullptr;
   }
@@ -219,14 +199,9 @@ ZELK_API str_t* path_absolute(const str_t* path) {
 ZELK_API int32_t path_stat(str_t* path, struct _stat64i32* record) {
   path_localise(path);
   Wide wide(path);
-  const uint32_t attributes = port::getFileAttributesW(wide.get());
-  // The record is read whatever the attribute query said; existence is decided
-  // by the attribute query alone. Cleared first, so a failed stat leaves zeros.
-  if (record != nullptr) {
-    std::memset(static_cast<void*>(record), 0, sizeof *record);
-    port::wstat64i32(wide.get(), reinterpret_cast<port::Stat64i32*>(record));
-  }
-  return attributes != port::kInvalidFileAttributes ? 1 : 0;
+  // Existence is decided by the attributes; the record is cleared and filled by
+  // the same query, so a path that names nothing leaves zeros.
+  return port::fileAttributesAndStat(wide.get(), record) != port::kInvalidFileAttributes ? 1 : 0;
 }
 
 ZELK_API int32_t path_exists(str_t* path) {

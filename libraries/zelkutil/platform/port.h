@@ -10,10 +10,12 @@
 // nothing above this folder changing.
 //
 // Services:
-//   port_text.h      code-page conversion (MultiByteToWideChar / WideCharToMultiByte)
+//   port_text.h      code-page conversion: UTF-8 into UTF-16 (MultiByteToWideChar,
+//                    CP_UTF8)
 //   port_files.h     paths in drive form <-> native paths; the wide runtime file calls
 //                    (_wfopen, _wstat64i32, _waccess, _wmkdir, _wrmdir, _wunlink,
-//                    _wchdir, _wgetcwd) and GetFileAttributesW
+//                    _wchdir, _wgetcwd), GetFileAttributesW, and the attributes with
+//                    the status record in one query
 //   port_cmdline.h   GetCommandLineW, CommandLineToArgvW, the quoting of command
 //                    lines, the executable suffix of the platform
 //   port_pump.h      thread timers (SetTimer / KillTimer with a timer procedure and

@@ -1,6 +1,7 @@
 // port_files.h - paths in drive form and the wide-character file calls of the
 // runtime library (_wfopen, _wstat64i32, _waccess, _wmkdir, _wrmdir, _wunlink,
-// _wchdir, _wgetcwd) with the attribute query GetFileAttributesW.
+// _wchdir, _wgetcwd) with the attribute query GetFileAttributesW, and the two
+// queries in one.
 //
 // The library names files as Windows does: `C:\dir\file` (absolute on a drive),
 // `\dir\file` (rooted) and `dir\file` (relative), every path a zero-terminated
@@ -11,7 +12,7 @@
 //   1. UTF-16 <-> UTF-8 for path text
 //   2. Drive form <-> native form
 //   3. The wide runtime calls
-//   4. The attribute query
+//   4. The attribute query, alone and with the status record
 //
 // Failures follow the runtime library: -1 or a null pointer, with errno set (the
 // runtime's errno is the C library's errno here). GetFileAttributesW reports its
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include <zelkutil/flat/path.h>
 
 namespace zelk::port {
 
@@ -67,9 +70,12 @@ std::u16string pathFromUtf8(std::string_view text);
 // The environment variable that maps drive letters to native directories, e.g.
 //   ZELK_PORT_DRIVES="D=/srv/data;E=/mnt/x"
 // Entries are separated by ";", each a letter (either case), "=", and an absolute
-// native directory. It is read at every call, so a change takes effect at once.
-// Malformed entries, relative directories and entries for C (always the root) are
-// ignored; a later entry for a letter replaces an earlier one.
+// native directory. Its text is compared at every call and the table parsed again
+// only when the text has changed, so a change takes effect at once. Malformed
+// entries, relative directories and entries for C (always the root) are ignored;
+// a later entry for a letter replaces an earlier one. The resolved form of a
+// mapped directory (for driveFormPath) is taken when the table is parsed; one
+// that cannot be resolved then is resolved again at each use.
 inline constexpr const char kDrivesVariable[] = "ZELK_PORT_DRIVES";
 
 // nativePath - the native path that a path in drive form names.
@@ -96,33 +102,15 @@ std::u16string driveFormPath(std::string_view native);
 // 3. The wide runtime calls
 // ---------------------------------------------------------------------------
 
-// Stat64i32 - the runtime's `struct _stat64i32`, field for field and with the same
-// layout (48 bytes): 64-bit times, a 32-bit size.
-struct Stat64i32 {
-  uint32_t st_dev;    // drive number of the path: 0 = A, 2 = C, ...
-  uint16_t st_ino;    // always 0, as on Windows
-  uint16_t st_mode;   // kStatMode* bits
-  int16_t st_nlink;   // number of links (at most 32767)
-  int16_t st_uid;     // always 0, as on Windows
-  int16_t st_gid;     // always 0, as on Windows
-  uint32_t st_rdev;   // same as st_dev
-  int32_t st_size;    // bytes; 0 for a directory; 2147483647 when the size is larger
-#pragma push_macro("st_atime")
-#pragma push_macro("st_mtime")
-#pragma push_macro("st_ctime")
-#undef st_atime
-#undef st_mtime
-#undef st_ctime
-  int64_t st_atime;   // last access, seconds since 1970 (UTC)
-  int64_t st_mtime;   // last modification
-  int64_t st_ctime;   // last status change (Windows: creation)
-#pragma pop_macro("st_ctime")
-#pragma pop_macro("st_mtime")
-#pragma pop_macro("st_atime")
-};
+// Stat64i32 - the runtime's `struct _stat64i32` (64-bit times, a 32-bit size), the
+// record of the public header <zelkutil/flat/path.h>: on Windows the runtime's
+// own, elsewhere declared there with the same fields, widths and layout.
+using Stat64i32 = struct _stat64i32;
+#if !defined(_WIN32)
 static_assert(sizeof(Stat64i32) == 48 && offsetof(Stat64i32, st_rdev) == 16 &&
                   offsetof(Stat64i32, st_size) == 20,
               "the layout of struct _stat64i32");
+#endif
 
 // st_mode bits, as the Windows runtime gives them. The permission bits of the
 // owner are repeated for group and others (>> 3, >> 6), as Windows does.
@@ -212,5 +200,15 @@ inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;  // INVALID_FILE
 // kFileAttributeNormal. kInvalidFileAttributes when the path is missing or names
 // nothing, with errno set.
 uint32_t getFileAttributesW(const char16_t* path);
+
+// fileAttributesAndStat - GetFileAttributesW(path) and, when `record` is not null,
+// _wstat64i32(path, record), in one query.
+//
+// Returns what getFileAttributesW(path) returns and fills `*record` as
+// wstat64i32(path, record) does: cleared first, and left cleared when the path is
+// missing or names nothing (the result is then kInvalidFileAttributes, with errno
+// set). The POSIX backend reads the file system once for both; the Windows backend
+// makes the two calls.
+uint32_t fileAttributesAndStat(const char16_t* path, Stat64i32* record);
 
 }  // namespace zelk::port

@@ -1,13 +1,8 @@
-// port_text.h - code-page conversion, standing in for MultiByteToWideChar and
-// WideCharToMultiByte.
+// port_text.h - code-page conversion: UTF-8 into UTF-16, standing in for
+// MultiByteToWideChar(CP_UTF8).
 #pragma once
 
-#include <cstdint>
-
 namespace zelk::port {
-
-// The UTF-8 code page identifier, as Windows numbers it.
-constexpr uint32_t kCodePageUtf8 = 65001;
 
 // utf8ToWide - MultiByteToWideChar(CP_UTF8, 0, src, srcLen, dst, dstUnits).
 //

@@ -36,7 +36,7 @@ namespace {
 // bytes (see private_str_utf8_next), and each character takes at least one byte,
 // so a text of fewer than `count` bytes is walked whole and strnlen(text, count)
 // < count is the answer. Only a text of at least `count` bytes is walked.
-int32_t bytes_of_chars(const char* text, int32_t count) {
+int32_t bytesOfChars(const char* text, int32_t count) {
   if (count < 0) return static_cast<int32_t>(std::strlen(text));
   const auto head = static_cast<int32_t>(strnlen(text, static_cast<size_t>(count)));
   if (head < count) return head;
@@ -45,17 +45,13 @@ int32_t bytes_of_chars(const char* text, int32_t count) {
   return static_cast<int32_t>(p - text);
 }
 
-// The length of a string's text, as str_len gives it (strlen's; see
-// private_str_utf8_next).
-int32_t text_len(const str_t* s) {
-  return s != nullptr && s->buf != nullptr ? static_cast<int32_t>(std::strlen(s->buf)) : 0;
-}
+constexpr auto textLen = private_str_text_len;
 
 // Appends the `bytes` bytes at text (none of them zero) after the `len` bytes of
 // s's text, growing the buffer to exactly len + bytes + 1 when it is smaller.
 // Returns the new length (the copied bytes hold no zero, so the terminator
 // written after them is the first), or 0 when memory runs out (s unchanged).
-int32_t append_bytes(str_t* s, int32_t len, const char* text, int32_t bytes) {
+int32_t appendBytes(str_t* s, int32_t len, const char* text, int32_t bytes) {
   if (bytes > INT32_MAX - 1 - len) return 0;
   // The text may lie in s's own buffer (appending a string to itself); the
   // resize below frees that buffer, so the text is found again by its offset.
@@ -72,7 +68,7 @@ int32_t append_bytes(str_t* s, int32_t len, const char* text, int32_t bytes) {
 
 // A new string holding exactly `n` bytes of `p` and a terminator (capacity
 // n + 1); null if memory runs out.
-str_t* new_from_bytes(const char* p, int32_t n) {
+str_t* newFromBytes(const char* p, int32_t n) {
   str_t* s = str_init();
   if (s == nullptr) return nullptr;
   if (!private_str_resize(s, n + 1)) {
@@ -86,39 +82,39 @@ str_t* new_from_bytes(const char* p, int32_t n) {
 
 // A new string with the text of s (exact fit); null for a null string or
 // exhausted memory.
-str_t* copy_text(const str_t* s) {
+str_t* copyText(const str_t* s) {
   if (s == nullptr || s->buf == nullptr) return nullptr;
-  return new_from_bytes(s->buf, str_len(s));
+  return newFromBytes(s->buf, str_len(s));
 }
 
 // The whole text of a list that holds no separator, taken as its one token: a
 // new string, the list left in the null state (unchanged if memory runs out).
-str_t* take_all(str_t* list) {
-  str_t* token = copy_text(list);
+str_t* takeAll(str_t* list) {
+  str_t* token = copyText(list);
   if (token != nullptr) str_clear(list);
   return token;
 }
 
-const char* text_of(const str_t* s) { return s != nullptr ? s->buf : nullptr; }
+const char* bufferOf(const str_t* s) { return s != nullptr ? s->buf : nullptr; }
 
 // Whether byte c is one of the bytes of the separator set (a null set is empty).
-bool in_set(const str_t* set, char c) {
+bool inSeparators(const str_t* set, char c) {
   return c != '\0' && set != nullptr && set->buf != nullptr && std::strchr(set->buf, c) != nullptr;
 }
 
 // Whitespace for trimming: the space and the bytes 0x09..0x0D.
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Whether the character at p, whose successor is q, is a whitespace character
 // (only a one-byte sequence can be).
-bool is_space_char(const char* p, const char* q) { return q == p + 1 && is_space(*p); }
+bool isSpaceChar(const char* p, const char* q) { return q == p + 1 && isSpace(*p); }
 
-// Eight bytes at a time for the one-byte replacement. match_mask(v, c) sets the
+// Eight bytes at a time for the one-byte replacement. matchMask(v, c) sets the
 // top bit of exactly those bytes of v that equal c (no carries cross a byte:
 // each byte's low seven bits plus 0x7F stay within it).
 constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
-inline uint64_t match_mask(uint64_t v, char c) {
+inline uint64_t matchMask(uint64_t v, char c) {
   const uint64_t x = v ^ (kOnes * static_cast<unsigned char>(c));
   return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
@@ -129,23 +125,23 @@ inline uint64_t load8(const char* p) {
 }
 
 // Occurrences of byte c among the n bytes at p.
-int64_t count_byte(const char* p, int32_t n, char c) {
+int64_t countByte(const char* p, int32_t n, char c) {
   int64_t count = 0;
   int32_t i = 0;
   // The mask's top bits moved to the low bit of each byte and summed into the top
   // byte (at most 8, so nothing carries out).
-  for (; i + 8 <= n; i += 8) count += static_cast<int64_t>(((match_mask(load8(p + i), c) >> 7) * kOnes) >> 56);
+  for (; i + 8 <= n; i += 8) count += static_cast<int64_t>(((matchMask(load8(p + i), c) >> 7) * kOnes) >> 56);
   for (; i < n; ++i) count += p[i] == c ? 1 : 0;
   return count;
 }
 
 // Copies the n bytes at p to out with every byte c replaced by w.
-void copy_replacing_byte(const char* p, int32_t n, char c, char w, char* out) {
+void copyReplacingByte(const char* p, int32_t n, char c, char w, char* out) {
   const uint64_t fill = kOnes * static_cast<unsigned char>(w);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const uint64_t v = load8(p + i);
-    const uint64_t hit = (match_mask(v, c) >> 7) * 0xFF;  // 0xFF in each matching byte
+    const uint64_t hit = (matchMask(v, c) >> 7) * 0xFF;  // 0xFF in each matching byte
     const uint64_t r = (v & ~hit) | (fill & hit);
     std::memcpy(out + i, &r, sizeof r);
   }
@@ -157,7 +153,7 @@ void copy_replacing_byte(const char* p, int32_t n, char c, char w, char* out) {
 // candidate that matches is strstr's answer. After 16 candidates that failed, the
 // search goes on with strstr itself, which keeps the cost linear however often
 // the first byte occurs.
-const char* find_text(const char* text, const char* pattern) {
+const char* findText(const char* text, const char* pattern) {
   const char first = pattern[0];
   if (first == '\0') return text;
   int misses = 0;
@@ -181,12 +177,12 @@ int32_t compare(const char* a, const char* b) {
 // Appends `n` bytes of p (none of them zero) to s as str_cat of a temporary
 // string holding them would. Only a string without buffer needs the temporary:
 // str_cat then sets the text through str_utf8_set.
-void cat_bytes(str_t* s, const char* p, int32_t n) {
+void catBytes(str_t* s, const char* p, int32_t n) {
   if (s != nullptr && s->capacity != 0) {
-    if (n > 0) append_bytes(s, text_len(s), p, n);
+    if (n > 0) appendBytes(s, textLen(s), p, n);
     return;
   }
-  str_t* piece = new_from_bytes(p, n);
+  str_t* piece = newFromBytes(p, n);
   if (piece == nullptr) return;
   str_cat(s, piece);
   str_uninit(piece);
@@ -195,7 +191,7 @@ void cat_bytes(str_t* s, const char* p, int32_t n) {
 // str_upper and str_lower: shifts the one-byte characters in first..last by
 // `delta`, walking by sequence so that no byte of a longer character changes.
 // Returns the terminator's position.
-char* fold_case(str_t* s, char first, char last, int delta) {
+char* foldCase(str_t* s, char first, char last, int delta) {
   if (s == nullptr || s->buf == nullptr) return nullptr;
   char* p = s->buf;
   while (*p != '\0') {
@@ -215,7 +211,7 @@ int32_t trim(str_t* s, bool collapse) {
   const char* end = nullptr;
   for (const char* p = buf; *p != '\0';) {
     const char* q = private_str_utf8_next(p);
-    if (!is_space_char(p, q)) {
+    if (!isSpaceChar(p, q)) {
       if (first == nullptr) first = p;
       end = q;
     }
@@ -224,9 +220,9 @@ int32_t trim(str_t* s, bool collapse) {
   char* out = buf;
   for (const char* p = first; p != nullptr && p < end;) {
     const char* q = private_str_utf8_next(p);
-    if (collapse && is_space_char(p, q)) {
+    if (collapse && isSpaceChar(p, q)) {
       *out++ = ' ';
-      while (p < end && is_space_char(p, private_str_utf8_next(p))) ++p;
+      while (p < end && isSpaceChar(p, private_str_utf8_next(p))) ++p;
       continue;
     }
     while (p < q) *out++ = *p++;  // out never passes p: copying forward is safe
@@ -241,11 +237,11 @@ extern "C" {
 
 // ---- comparison and copying ---------------------------------------------------
 
-ZELK_API int32_t str_cmp(const str_t* a, const str_t* b) { return compare(text_of(a), text_of(b)); }
+ZELK_API int32_t str_cmp(const str_t* a, const str_t* b) { return compare(bufferOf(a), bufferOf(b)); }
 
-ZELK_API int32_t str_ascii_cmp(const str_t* a, const char* b) { return compare(text_of(a), b); }
+ZELK_API int32_t str_ascii_cmp(const str_t* a, const char* b) { return compare(bufferOf(a), b); }
 
-ZELK_API int32_t str_utf8_cmp(const str_t* a, const char* b) { return compare(text_of(a), b); }
+ZELK_API int32_t str_utf8_cmp(const str_t* a, const char* b) { return compare(bufferOf(a), b); }
 
 ZELK_API int32_t str_cpy(const str_t* src, str_t* dst) {
   if (dst == nullptr) return 0;
@@ -277,21 +273,21 @@ ZELK_API int32_t str_cat_utf8_limit(str_t* s, const char* text, int32_t count) {
     str_truncate(s, count);
     return str_len(s);
   }
-  const int32_t len = text_len(s);
+  const int32_t len = textLen(s);
   if (text == nullptr || *text == '\0') return len;
-  return append_bytes(s, len, text, bytes_of_chars(text, count));
+  return appendBytes(s, len, text, bytesOfChars(text, count));
 }
 
 ZELK_API int32_t str_utf8_cat_limit(str_t* s, const char* text, int32_t limit) {
   if (s == nullptr || text == nullptr || limit <= 1) return 0;
-  cat_bytes(s, text, bytes_of_chars(text, limit - 1));
+  catBytes(s, text, bytesOfChars(text, limit - 1));
   return 0;
 }
 
 // ---- searching and cutting -----------------------------------------------------
 
 ZELK_API int32_t str_find(const str_t* s, const str_t* what, int32_t from, int32_t caseSensitive) {
-  return str_utf8_find(s, text_of(what), from, caseSensitive);
+  return str_utf8_find(s, bufferOf(what), from, caseSensitive);
 }
 
 ZELK_API int32_t str_utf8_find(const str_t* s, const char* pattern, int32_t from, int32_t caseSensitive) {
@@ -299,13 +295,13 @@ ZELK_API int32_t str_utf8_find(const str_t* s, const char* pattern, int32_t from
   if (caseSensitive) {
     const char* start = private_str_char_ptr(s, from);
     if (start == nullptr) return -1;
-    const char* match = find_text(start, pattern);
+    const char* match = findText(start, pattern);
     return match != nullptr ? static_cast<int32_t>(match - s->buf) : -1;
   }
   // Folding touches only ASCII letters, so byte offsets in the folded copies
   // are those of the original text.
-  str_t* text = copy_text(s);
-  str_t* pat = new_from_bytes(pattern, static_cast<int32_t>(std::strlen(pattern)));
+  str_t* text = copyText(s);
+  str_t* pat = newFromBytes(pattern, static_cast<int32_t>(std::strlen(pattern)));
   int32_t found = -1;
   if (text != nullptr && pat != nullptr) {
     str_upper(text);
@@ -319,7 +315,7 @@ ZELK_API int32_t str_utf8_find(const str_t* s, const char* pattern, int32_t from
 
 ZELK_API int32_t str_find_span(const str_t* s, const str_t* open, const str_t* close,
                                int32_t* spanLength, int32_t from) {
-  if (s == nullptr || s->buf == nullptr || text_of(open) == nullptr || text_of(close) == nullptr) return -1;
+  if (s == nullptr || s->buf == nullptr || bufferOf(open) == nullptr || bufferOf(close) == nullptr) return -1;
   const char* text = s->buf;
   const int32_t len = str_len(s);
   // Every search starts inside the text (or at its terminator): an empty closer
@@ -344,7 +340,7 @@ ZELK_API int32_t str_find_span(const str_t* s, const str_t* open, const str_t* c
 ZELK_API str_t* str_left(const str_t* s, int32_t count) {
   if (s == nullptr || s->buf == nullptr) return nullptr;
   const char* cut = private_str_char_ptr(s, count);
-  return new_from_bytes(s->buf, cut != nullptr ? static_cast<int32_t>(cut - s->buf) : str_len(s));
+  return newFromBytes(s->buf, cut != nullptr ? static_cast<int32_t>(cut - s->buf) : str_len(s));
 }
 
 ZELK_API str_t* str_right(const str_t* s, int32_t count) {
@@ -352,14 +348,14 @@ ZELK_API str_t* str_right(const str_t* s, int32_t count) {
   const int32_t chars = str_utf8_char_count(s);
   const char* start = (count >= 0 && count <= chars) ? private_str_char_ptr(s, chars - count) : s->buf;
   const int32_t offset = static_cast<int32_t>(start - s->buf);
-  return new_from_bytes(start, str_len(s) - offset);
+  return newFromBytes(start, str_len(s) - offset);
 }
 
 ZELK_API str_t* str_mid(const str_t* s, int32_t from, int32_t bytes) {
   const char* start = private_str_char_ptr(s, from);
   if (start == nullptr) return nullptr;
   const int32_t rest = str_len(s) - static_cast<int32_t>(start - s->buf);
-  return new_from_bytes(start, (bytes < 0 || bytes > rest) ? rest : bytes);
+  return newFromBytes(start, (bytes < 0 || bytes > rest) ? rest : bytes);
 }
 
 ZELK_API char* str_truncate(str_t* s, int32_t count) {
@@ -370,9 +366,9 @@ ZELK_API char* str_truncate(str_t* s, int32_t count) {
 
 // ---- case and whitespace ---------------------------------------------------------
 
-ZELK_API char* str_upper(str_t* s) { return fold_case(s, 'a', 'z', 'A' - 'a'); }
+ZELK_API char* str_upper(str_t* s) { return foldCase(s, 'a', 'z', 'A' - 'a'); }
 
-ZELK_API char* str_lower(str_t* s) { return fold_case(s, 'A', 'Z', 'a' - 'A'); }
+ZELK_API char* str_lower(str_t* s) { return foldCase(s, 'A', 'Z', 'a' - 'A'); }
 
 ZELK_API int32_t str_strip_whitespace(str_t* s) { return trim(s, false); }
 
@@ -400,7 +396,7 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
   // s is read, never written, until the end: `what` or `with` may be s itself.
   str_t out{};
   const char* text = s->buf;
-  const int32_t textLen = text_len(s);
+  const int32_t sourceLen = textLen(s);
   const char* pattern = what->buf;
   const size_t patternLen = std::strlen(pattern);
   const char* withText = with != nullptr ? with->buf : nullptr;
@@ -428,7 +424,7 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
   if (!ok) {
     // out of memory before the new string had a buffer: nothing to release
   } else if (out.capacity == 0) {
-    const int32_t rest = textLen - pos;
+    const int32_t rest = sourceLen - pos;
     if (rest > 0) {
       ok = private_str_resize(&out, rest + 2) != 0;
       if (ok) {
@@ -441,16 +437,16 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
     // `start` are in the new string already; `end` is where the rest after the
     // last occurrence begins. A one-byte pattern is counted and replaced byte by
     // byte (one scan instead of a library call per occurrence).
-    const int32_t len = text_len(&out);
+    const int32_t len = textLen(&out);
     const int32_t start = withNext ? static_cast<int32_t>(m - text) : pos;
     const auto step = static_cast<int32_t>(patternLen);
     const char c = pattern[0];
     int64_t count = 0;
     int32_t end = start;
     if (patternLen == 1) {
-      count = count_byte(text + start, textLen - start, c);
+      count = countByte(text + start, sourceLen - start, c);
       if (count > 0) {
-        end = textLen;
+        end = sourceLen;
         while (text[end - 1] != c) --end;
       }
     } else {
@@ -459,8 +455,8 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
         end = static_cast<int32_t>(q - text) + step;
       }
     }
-    const int64_t rest = textLen - end;
-    const int64_t appended = (textLen - start) + count * (withLen - static_cast<int64_t>(step)) - rest;
+    const int64_t rest = sourceLen - end;
+    const int64_t appended = (sourceLen - start) + count * (withLen - static_cast<int64_t>(step)) - rest;
     const int64_t total = len + appended;  // the length before the push of the rest
     int64_t capacity = total + 1 > out.capacity ? total + 1 : out.capacity;
     if (rest > 0 && capacity < total + rest + 1) capacity = total + rest + 2;
@@ -469,8 +465,8 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
     if (ok) {
       char* o = out.buf + len;
       if (patternLen == 1 && withLen == 1) {
-        copy_replacing_byte(text + start, textLen - start, c, withText[0], o);
-        o += textLen - start;
+        copyReplacingByte(text + start, sourceLen - start, c, withText[0], o);
+        o += sourceLen - start;
       } else {
         int32_t at = start;
         for (const char* q = m; q != nullptr; q = find(at)) {
@@ -480,8 +476,8 @@ ZELK_API int32_t str_replace(str_t* s, const str_t* what, const str_t* with) {
           o += piece + static_cast<size_t>(withLen);
           at = static_cast<int32_t>(q - text) + step;
         }
-        std::memcpy(o, text + at, static_cast<size_t>(textLen - at));
-        o += textLen - at;
+        std::memcpy(o, text + at, static_cast<size_t>(sourceLen - at));
+        o += sourceLen - at;
       }
       *o = '\0';
     }
@@ -507,11 +503,11 @@ ZELK_API str_t* str_replace_all(const str_t* s, const str_t* separators, const s
   str_t* result = str_init();
   if (result == nullptr || s == nullptr || s->buf == nullptr) return result;
   const char* text = s->buf;
-  const int64_t textLen = text_len(s);
+  const int64_t sourceLen = textLen(s);
   const char* joiner = with != nullptr && with->buf != nullptr ? with->buf : "";
   const int64_t J = static_cast<int64_t>(std::strlen(joiner));
-  // Tokens, and so joiners, are at most (textLen + 1) / 2 + 1 many.
-  const int64_t most = textLen + (textLen / 2 + 1) * J + 1;
+  // Tokens, and so joiners, are at most (sourceLen + 1) / 2 + 1 many.
+  const int64_t most = sourceLen + (sourceLen / 2 + 1) * J + 1;
   if (most > INT32_MAX) {
     str_uninit(result);
     return nullptr;
@@ -524,13 +520,13 @@ ZELK_API str_t* str_replace_all(const str_t* s, const str_t* separators, const s
   int64_t L = 0;         // bytes in scratch
   int64_t capacity = 0;  // the capacity the steps have given the result so far
   int64_t i = 0;
-  while (i < textLen) {
+  while (i < sourceLen) {
     int64_t e = i;
-    while (e < textLen && !in_set(separators, text[e])) ++e;
+    while (e < sourceLen && !inSeparators(separators, text[e])) ++e;
     const int64_t I = e - i;
     const char* item = text + i;
     i = e;
-    while (i < textLen && in_set(separators, text[i])) ++i;
+    while (i < sourceLen && inSeparators(separators, text[i])) ++i;
     if (I == 0) continue;
     if (capacity == 0) {
       std::memcpy(scratch, item, static_cast<size_t>(I));
@@ -575,8 +571,8 @@ ZELK_API str_t* str_replace_all(const str_t* s, const str_t* separators, const s
 // reach `bytes`, in a buffer of exactly k * length + 1 bytes; a text of more
 // than `bytes` characters is then cut to `bytes` of them (the capacity stays).
 ZELK_API str_t* str_pad(const str_t* pattern, int32_t bytes) {
-  if (str_empty(pattern)) return new_from_bytes("", 0);
-  const int64_t P = text_len(pattern);
+  if (str_empty(pattern)) return newFromBytes("", 0);
+  const int64_t P = textLen(pattern);
   const int64_t k = bytes > P ? (bytes + P - 1) / P : 1;
   if (k * P + 1 > INT32_MAX) return nullptr;
   str_t* out = str_init();
@@ -626,8 +622,8 @@ ZELK_API int32_t str_unshift(str_t* list, const str_t* item, const str_t* joiner
   if (list->buf == nullptr) return str_cpy(item, list) > 0;
   // The list's text moves up before the new bytes go in front of it, so an item
   // or joiner that is the list itself is read from a copy.
-  str_t* itemCopy = item == list ? copy_text(item) : nullptr;
-  str_t* joinerCopy = joiner == list ? copy_text(joiner) : nullptr;
+  str_t* itemCopy = item == list ? copyText(item) : nullptr;
+  str_t* joinerCopy = joiner == list ? copyText(joiner) : nullptr;
   const bool copied = (item != list || itemCopy != nullptr) && (joiner != list || joinerCopy != nullptr);
   if (item == list) item = itemCopy;
   if (joiner == list) joiner = joinerCopy;
@@ -661,17 +657,17 @@ ZELK_API str_t* str_pop(str_t* list, const str_t* separators, int32_t* separator
   char* buf = list->buf;
   const int32_t len = str_len(list);
   for (int32_t i = len - 1; i >= 0; --i) {
-    if (!in_set(separators, buf[i])) continue;
-    str_t* token = new_from_bytes(buf + i + 1, len - i - 1);
+    if (!inSeparators(separators, buf[i])) continue;
+    str_t* token = newFromBytes(buf + i + 1, len - i - 1);
     if (token == nullptr) return nullptr;
     if (separatorOut != nullptr) *separatorOut = static_cast<signed char>(buf[i]);
-    while (i > 0 && in_set(separators, buf[i - 1])) --i;
+    while (i > 0 && inSeparators(separators, buf[i - 1])) --i;
     buf[i] = '\0';
     return token;
   }
   if (separatorOut != nullptr) *separatorOut = 0;
   if (len == 0) return nullptr;
-  return take_all(list);
+  return takeAll(list);
 }
 
 ZELK_API str_t* str_shift(str_t* list, const str_t* separators, int32_t* separatorOut) {
@@ -679,53 +675,53 @@ ZELK_API str_t* str_shift(str_t* list, const str_t* separators, int32_t* separat
   char* buf = list->buf;
   const int32_t len = str_len(list);
   for (int32_t i = 0; i < len; ++i) {
-    if (!in_set(separators, buf[i])) continue;
-    str_t* token = new_from_bytes(buf, i);
+    if (!inSeparators(separators, buf[i])) continue;
+    str_t* token = newFromBytes(buf, i);
     if (token == nullptr) return nullptr;
     if (separatorOut != nullptr) *separatorOut = static_cast<signed char>(buf[i]);
     int32_t rest = i + 1;
-    while (rest < len && in_set(separators, buf[rest])) ++rest;
+    while (rest < len && inSeparators(separators, buf[rest])) ++rest;
     std::memmove(buf, buf + rest, static_cast<size_t>(len - rest) + 1);
     return token;
   }
   if (separatorOut != nullptr) *separatorOut = 0;
   if (len == 0) return nullptr;
-  return take_all(list);
+  return takeAll(list);
 }
 
 ZELK_API str_t* str_pop_str(str_t* list, const str_t* separator) {
   if (list == nullptr || list->buf == nullptr) return nullptr;
   char* buf = list->buf;
   const int32_t len = str_len(list);
-  if (text_of(separator) != nullptr) {
+  if (bufferOf(separator) != nullptr) {
     const int32_t sepLen = str_len(separator);
     // Candidates from the end down to position 1: a separator at the very
     // start does not divide the text.
     for (int32_t p = len - sepLen; p >= 1; --p) {
       if (std::memcmp(buf + p, separator->buf, static_cast<size_t>(sepLen)) != 0) continue;
-      str_t* token = new_from_bytes(buf + p + sepLen, len - p - sepLen);
+      str_t* token = newFromBytes(buf + p + sepLen, len - p - sepLen);
       if (token == nullptr) return nullptr;
       std::memset(buf + p, 0, static_cast<size_t>(list->capacity - p));
       return token;
     }
   }
-  return take_all(list);
+  return takeAll(list);
 }
 
 ZELK_API str_t* str_shift_str(str_t* list, const str_t* separator) {
   if (list == nullptr || list->buf == nullptr) return nullptr;
   char* buf = list->buf;
   const int32_t len = str_len(list);
-  const char* m = text_of(separator) != nullptr ? std::strstr(buf, separator->buf) : nullptr;
+  const char* m = bufferOf(separator) != nullptr ? std::strstr(buf, separator->buf) : nullptr;
   if (m != nullptr) {
     const int32_t at = static_cast<int32_t>(m - buf);
     const int32_t rest = at + str_len(separator);
-    str_t* token = new_from_bytes(buf, at);
+    str_t* token = newFromBytes(buf, at);
     if (token == nullptr) return nullptr;
     std::memmove(buf, buf + rest, static_cast<size_t>(len - rest) + 1);
     return token;
   }
-  return take_all(list);
+  return takeAll(list);
 }
 
 }  // extern "C"

@@ -32,7 +32,7 @@ constexpr int32_t kMaxText = INT32_MAX - 1;  // longest text a str_t can hold
 
 // A new string whose buffer holds exactly n + 1 zero bytes; null if memory runs out
 // or n cannot be held.
-str_t* new_text(int64_t n) {
+str_t* newText(int64_t n) {
   if (n < 0 || n > kMaxText) return nullptr;
   str_t* s = str_init();
   if (s == nullptr) return nullptr;
@@ -54,15 +54,11 @@ void swapBufferIn(str_t* s, str_t* fresh) {
   str_uninit(fresh);
 }
 
-// The length of a string's text, as str_len gives it (strlen's; see
-// private_str_utf8_next).
-int32_t text_len(const str_t* s) {
-  return s != nullptr && s->buf != nullptr ? static_cast<int32_t>(std::strlen(s->buf)) : 0;
-}
+constexpr auto textLen = private_str_text_len;
 
 // Whether all n bytes at p lie in 0x01..0x7F, which every conversion from UTF-8
 // or ASCII into UTF-8 keeps as they are.
-bool is_ascii(const char* p, int64_t n) {
+bool isAscii(const char* p, int64_t n) {
   unsigned char any = 0;
   for (int64_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
   return any < 0x80;
@@ -70,14 +66,14 @@ bool is_ascii(const char* p, int64_t n) {
 
 // Bytes of the UTF-8 sequence at p by the lead-byte rule, never counting a zero byte
 // (so a sequence cut off by the terminator ends at it). 0 at the terminator.
-int32_t seq_len_at(const char* p) {
+int32_t seqLenAt(const char* p) {
   return *p == '\0' ? 0 : static_cast<int32_t>(private_str_utf8_next(p) - p);
 }
 
 // Writes value in base (2..36) into out, lowest digit last, with a leading "-" for a
 // negative value; returns the number of bytes written (at most 65, no terminator).
 // Works on the unsigned magnitude, so the most negative value needs no special case.
-int32_t write_integer(int64_t value, int32_t base, char* out) {
+int32_t writeInteger(int64_t value, int32_t base, char* out) {
   uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   char scratch[64];
   int32_t n = 0;
@@ -101,7 +97,7 @@ int32_t write_integer(int64_t value, int32_t base, char* out) {
 }
 
 // Value of c as a digit of base, or -1.
-int32_t digit_value(char c, int32_t base) {
+int32_t digitValue(char c, int32_t base) {
   int32_t d;
   if (c >= '0' && c <= '9') d = c - '0';
   else if (c >= 'a' && c <= 'z') d = c - 'a' + 10;
@@ -110,22 +106,22 @@ int32_t digit_value(char c, int32_t base) {
   return d < base ? d : -1;
 }
 
-bool is_integer_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isIntegerSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Parses the n bytes at p as a whole integer in base (2..36): optional space, tab and
 // line feed around it, an optional sign, at least one digit. The magnitude is
 // accumulated unsigned against the limit for the sign (2^63 for a negative number,
 // 2^63 - 1 otherwise), so exactly the signed 64-bit range is accepted in every base.
-bool parse_integer(const char* p, int32_t n, int32_t base, int64_t* out) {
+bool parseInteger(const char* p, int32_t n, int32_t base, int64_t* out) {
   if (base < 2 || base > 36) return false;
   int32_t i = 0;
-  while (i < n && is_integer_space(p[i])) ++i;
+  while (i < n && isIntegerSpace(p[i])) ++i;
   bool negative = false;
   if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
-  if (i >= n || digit_value(p[i], base) < 0) return false;
+  if (i >= n || digitValue(p[i], base) < 0) return false;
   const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
   uint64_t mag = 0;
-  for (int32_t d; i < n && (d = digit_value(p[i], base)) >= 0; ++i) {
+  for (int32_t d; i < n && (d = digitValue(p[i], base)) >= 0; ++i) {
     // mag * base + d > limit, in exact arithmetic (the same test as
     // mag > (limit - d) / base, without a division per digit).
     uint64_t next;
@@ -134,16 +130,16 @@ bool parse_integer(const char* p, int32_t n, int32_t base, int64_t* out) {
       return false;
     mag = next;
   }
-  while (i < n && is_integer_space(p[i])) ++i;
+  while (i < n && isIntegerSpace(p[i])) ++i;
   if (i != n) return false;
   *out = negative ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
   return true;
 }
 
-// parse_integer narrowed to the signed 32-bit range.
-bool parse_int32(const char* p, int32_t n, int32_t base, int32_t* out) {
+// parseInteger narrowed to the signed 32-bit range.
+bool parseInt32(const char* p, int32_t n, int32_t base, int32_t* out) {
   int64_t v = 0;
-  if (!parse_integer(p, n, base, &v) || v < INT32_MIN || v > INT32_MAX) return false;
+  if (!parseInteger(p, n, base, &v) || v < INT32_MIN || v > INT32_MAX) return false;
   *out = static_cast<int32_t>(v);
   return true;
 }
@@ -161,7 +157,7 @@ struct Step {
 // The first position at or after i whose byte is a percent sign, a byte of 0x80 or
 // more, or the terminator: every byte before it is a one-byte character that
 // starts nothing, so the walk may pass over them in one go.
-inline int32_t skip_plain(const char* t, int32_t i) {
+inline int32_t skipPlain(const char* t, int32_t i) {
   for (;;) {
     const auto b = static_cast<unsigned char>(t[i]);
     if (b == '%' || b == 0 || b >= 0x80) return i;
@@ -169,16 +165,16 @@ inline int32_t skip_plain(const char* t, int32_t i) {
   }
 }
 
-Step template_step(const char* p) {
-  if (*p != '%') return {seq_len_at(p), 0};
+Step templateStep(const char* p) {
+  if (*p != '%') return {seqLenAt(p), 0};
   if (p[1] >= '1' && p[1] <= '9') return {2, p[1] - '0'};
-  return {1 + seq_len_at(p + 1), 0};
+  return {1 + seqLenAt(p + 1), 0};
 }
 
 // The fill text str_arg_str pads with: str_from(&fill, 1, STR_ASCII), which is
 // "?" for a byte of 0x80 or more, or a single space when the fill is 0. Padding
 // to k bytes with str_pad repeats this one byte k times.
-char fill_byte(char fill) {
+char fillByte(char fill) {
   if (fill == '\0') return ' ';
   return static_cast<unsigned char>(fill) < 0x80 ? fill : '?';
 }
@@ -188,12 +184,12 @@ char fill_byte(char fill) {
 // negative one; never cut). The result is the template with each occurrence
 // replaced, in a buffer of exactly its length + 1; a template without
 // placeholder is copied with str_dup. Null if memory runs out.
-str_t* fill_placeholder(const str_t* tmpl, const char* value, int64_t n, int32_t width, char fill) {
+str_t* fillPlaceholder(const str_t* tmpl, const char* value, int64_t n, int32_t width, char fill) {
   const char* t = tmpl->buf;
   int32_t chosen = 10;
   int64_t count = 0;
-  for (int32_t i = 0; t != nullptr && t[i = skip_plain(t, i)] != '\0';) {
-    const Step step = template_step(t + i);
+  for (int32_t i = 0; t != nullptr && t[i = skipPlain(t, i)] != '\0';) {
+    const Step step = templateStep(t + i);
     if (step.digit != 0 && step.digit < chosen) {
       chosen = step.digit;
       count = 0;
@@ -207,14 +203,14 @@ str_t* fill_placeholder(const str_t* tmpl, const char* value, int64_t n, int32_t
   const int64_t pad = want > n ? want - n : 0;
   if (want > kMaxText) return nullptr;
   const int64_t plen = n + pad;
-  const int32_t tlen = text_len(tmpl);
-  str_t* result = new_text(tlen + count * (plen - 2));
+  const int32_t tlen = textLen(tmpl);
+  str_t* result = newText(tlen + count * (plen - 2));
   if (result == nullptr) return nullptr;
-  const char padByte = fill_byte(fill);
+  const char padByte = fillByte(fill);
   char* out = result->buf;
   int32_t run = 0;  // start of the template bytes not copied yet
-  for (int32_t i = 0; t[i = skip_plain(t, i)] != '\0';) {
-    const Step step = template_step(t + i);
+  for (int32_t i = 0; t[i = skipPlain(t, i)] != '\0';) {
+    const Step step = templateStep(t + i);
     if (step.digit == chosen) {
       std::memcpy(out, t + run, static_cast<size_t>(i - run));
       out += i - run;
@@ -238,7 +234,7 @@ str_t* fill_placeholder(const str_t* tmpl, const char* value, int64_t n, int32_t
 
 // Hands `text` (a value text made by the caller, or null) to str_arg_str and
 // releases it.
-str_t* arg_text(const str_t* tmpl, str_t* text, int32_t width, char fill) {
+str_t* argText(const str_t* tmpl, str_t* text, int32_t width, char fill) {
   if (text == nullptr) return nullptr;
   str_t* result = str_arg_str(tmpl, text, width, fill);
   str_uninit(text);
@@ -250,10 +246,10 @@ str_t* arg_text(const str_t* tmpl, str_t* text, int32_t width, char fill) {
 constexpr int32_t kEscapeMax = 2 + 65 + 1;  // "!{" up to 65 digits and sign "}"
 
 // Writes the escape "!{" hex "}" of a byte taken as a signed 8-bit number.
-int32_t write_escape(char byte, char* out) {
+int32_t writeEscape(char byte, char* out) {
   out[0] = '!';
   out[1] = '{';
-  int32_t n = 2 + write_integer(static_cast<signed char>(byte), 16, out + 2);
+  int32_t n = 2 + writeInteger(static_cast<signed char>(byte), 16, out + 2);
   out[n++] = '}';
   return n;
 }
@@ -262,9 +258,9 @@ int32_t write_escape(char byte, char* out) {
 // (at least 8 bytes). Returns its length, or 0 when the body is not a hex number in
 // the signed 32-bit range or names the character 0, which a text cannot hold. A value
 // that is no code point comes out as "?".
-int32_t escape_char(const char* body, int32_t n, char* out) {
+int32_t escapeChar(const char* body, int32_t n, char* out) {
   int32_t value = 0;
-  if (!parse_int32(body, n, 16, &value) || value == 0) return 0;
+  if (!parseInt32(body, n, 16, &value) || value == 0) return 0;
   const uint32_t cp = static_cast<uint32_t>(value);
   if (!str_encode(&cp, 4, STR_UTF32, out, 8, STR_UTF8)) {
     out[0] = '?';
@@ -279,7 +275,7 @@ int32_t escape_char(const char* body, int32_t n, char* out) {
 // offset of the "!{" and its distance to the "}" in *span, or -1. Each byte is
 // looked at a bounded number of times, so that a pass over many escapes stays
 // linear (str_find_span measures the whole text at every call).
-int32_t next_escape(const char* t, int32_t n, int32_t from, int32_t* span) {
+int32_t nextEscape(const char* t, int32_t n, int32_t from, int32_t* span) {
   while (from <= n) {
     const char* closer = static_cast<const char*>(std::memchr(t + from, '}', static_cast<size_t>(n - from)));
     if (closer == nullptr) return -1;
@@ -297,7 +293,7 @@ int32_t next_escape(const char* t, int32_t n, int32_t from, int32_t* span) {
 // One pass of str_expand over src: returns the length of the expanded text and,
 // when out is given, writes it there. An escape whose body names no character is
 // kept as written.
-int64_t expand_pass(const str_t* src, char* out) {
+int64_t expandPass(const str_t* src, char* out) {
   const char* t = src->buf;
   const int32_t len = str_len(src);
   int32_t from = 0;
@@ -308,11 +304,11 @@ int64_t expand_pass(const str_t* src, char* out) {
   };
   for (;;) {
     int32_t span = 0;
-    const int32_t r = next_escape(t, len, from, &span);
+    const int32_t r = nextEscape(t, len, from, &span);
     if (r < 0) break;
     put(t + from, r - from);
     char ch[8];
-    const int32_t n = escape_char(t + r + 2, span - 2, ch);
+    const int32_t n = escapeChar(t + r + 2, span - 2, ch);
     if (n > 0) put(ch, n);
     else put(t + r, span + 1);
     from = r + span + 1;
@@ -324,13 +320,13 @@ int64_t expand_pass(const str_t* src, char* out) {
 // One pass of str_collapse over the n bytes at t: every byte of the set becomes its
 // escape, and so does a "!" that a "{" follows; the rest is copied. Returns the
 // length of the result and, when out is given, writes it there.
-int64_t collapse_pass(const char* t, int32_t n, const bool* inSet, char* out) {
+int64_t collapsePass(const char* t, int32_t n, const bool* inSet, char* out) {
   int64_t w = 0;
   char esc[kEscapeMax];
   for (int32_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(t[i]);
     if (inSet[c] || (c == '!' && i + 1 < n && t[i + 1] == '{')) {
-      const int32_t e = write_escape(t[i], esc);
+      const int32_t e = writeEscape(t[i], esc);
       if (out != nullptr) std::memcpy(out + w, esc, static_cast<size_t>(e));
       w += e;
     } else {
@@ -350,46 +346,46 @@ str_t* str_arg_str(const str_t* tmpl, const str_t* value, int32_t width, char fi
   // The value is used as str_dup makes it: ASCII text, which str_dup keeps as it
   // is, is read in place; any other is copied first.
   const char* text = value != nullptr ? value->buf : nullptr;
-  const int32_t n = text_len(value);
-  if (text == nullptr || is_ascii(text, n)) return fill_placeholder(tmpl, text, n, width, fill);
+  const int32_t n = textLen(value);
+  if (text == nullptr || isAscii(text, n)) return fillPlaceholder(tmpl, text, n, width, fill);
   str_t* copy = str_dup(value);
-  str_t* result = copy != nullptr ? fill_placeholder(tmpl, copy->buf, text_len(copy), width, fill) : nullptr;
+  str_t* result = copy != nullptr ? fillPlaceholder(tmpl, copy->buf, textLen(copy), width, fill) : nullptr;
   str_uninit(copy);
   return result;
 }
 
 str_t* str_arg_char(const str_t* tmpl, char c, int32_t width, char fill) {
-  return arg_text(tmpl, str_from(&c, 1, STR_ASCII), width, fill);
+  return argText(tmpl, str_from(&c, 1, STR_ASCII), width, fill);
 }
 
-// str_arg_int and str_arg_long fill in the digits of write_integer, the text of
+// str_arg_int and str_arg_long fill in the digits of writeInteger, the text of
 // str_from_int, straight from the stack (ASCII, which str_arg_str reads as it is).
 namespace {
-str_t* arg_integer(const str_t* tmpl, int64_t value, int32_t width, int32_t base, char fill) {
+str_t* argInteger(const str_t* tmpl, int64_t value, int32_t width, int32_t base, char fill) {
   if (tmpl == nullptr) return nullptr;
   if (base < 2 || base > 36) base = 10;
   char digits[72];
-  const int32_t n = write_integer(value, base, digits);
-  return fill_placeholder(tmpl, digits, n, width, fill);
+  const int32_t n = writeInteger(value, base, digits);
+  return fillPlaceholder(tmpl, digits, n, width, fill);
 }
 }  // namespace
 
 str_t* str_arg_int(const str_t* tmpl, int32_t value, int32_t width, int32_t base, char fill) {
-  return arg_integer(tmpl, value, width, base, fill);
+  return argInteger(tmpl, value, width, base, fill);
 }
 
 str_t* str_arg_long(const str_t* tmpl, int32_t value, int32_t width, int32_t base, char fill) {
-  return arg_integer(tmpl, value, width, base, fill);
+  return argInteger(tmpl, value, width, base, fill);
 }
 
 str_t* str_arg_float(const str_t* tmpl, float value, int32_t width, char format, int32_t precision,
                      char fill) {
-  return arg_text(tmpl, str_from_float(value, format, precision), width, fill);
+  return argText(tmpl, str_from_float(value, format, precision), width, fill);
 }
 
 str_t* str_arg_double(const str_t* tmpl, double value, int32_t width, char format,
                       int32_t precision, char fill) {
-  return arg_text(tmpl, str_from_double(value, format, precision), width, fill);
+  return argText(tmpl, str_from_double(value, format, precision), width, fill);
 }
 
 // ---- numbers to text ---------------------------------------------------------------------
@@ -401,10 +397,10 @@ str_t* str_from_long(int32_t value, int32_t base) { return str_from_huge(value, 
 str_t* str_from_huge(int64_t value, int32_t base) {
   if (base < 2 || base > 36) base = 10;
   char digits[72];
-  const int32_t n = write_integer(value, base, digits);
+  const int32_t n = writeInteger(value, base, digits);
   // The digits are ASCII, so they are the string's text as they are, in an
   // exact-fit buffer of n + 1 bytes.
-  str_t* s = new_text(n);
+  str_t* s = newText(n);
   if (s != nullptr) std::memcpy(s->buf, digits, static_cast<size_t>(n));
   return s;
 }
@@ -437,14 +433,14 @@ str_t* str_from_double(double value, char format, int32_t precision) {
 
 int64_t str_to_huge(const str_t* s, int32_t* flag, int32_t base) {
   int64_t value = 0;
-  const bool ok = s != nullptr && parse_integer(s->buf, text_len(s), base, &value);
+  const bool ok = s != nullptr && parseInteger(s->buf, textLen(s), base, &value);
   if (flag != nullptr) *flag = ok ? 1 : 0;
   return ok ? value : 0;
 }
 
 int32_t str_to_int(const str_t* s, int32_t* flag, int32_t base) {
   int32_t value = 0;
-  const bool ok = s != nullptr && parse_int32(s->buf, text_len(s), base, &value);
+  const bool ok = s != nullptr && parseInt32(s->buf, textLen(s), base, &value);
   if (flag != nullptr) *flag = ok ? 1 : 0;
   return ok ? value : 0;
 }
@@ -473,9 +469,9 @@ float str_to_float(const str_t* s, int32_t* flag) {
 int32_t str_expand(str_t* s) {
   if (s == nullptr) return 0;
   if (s->buf == nullptr) return 1;
-  str_t* fresh = new_text(expand_pass(s, nullptr));
+  str_t* fresh = newText(expandPass(s, nullptr));
   if (fresh == nullptr) return 0;
-  expand_pass(s, fresh->buf);
+  expandPass(s, fresh->buf);
   swapBufferIn(s, fresh);
   return 1;
 }
@@ -487,9 +483,9 @@ int32_t str_collapse(str_t* s, const str_t* separators) {
   const int32_t setLen = str_len(separators);
   for (int32_t i = 0; i < setLen; ++i) inSet[static_cast<unsigned char>(separators->buf[i])] = true;
   const int32_t len = str_len(s);
-  str_t* fresh = new_text(collapse_pass(s->buf, len, inSet, nullptr));
+  str_t* fresh = newText(collapsePass(s->buf, len, inSet, nullptr));
   if (fresh == nullptr) return 0;
-  collapse_pass(s->buf, len, inSet, fresh->buf);
+  collapsePass(s->buf, len, inSet, fresh->buf);
   swapBufferIn(s, fresh);
   return 1;
 }

@@ -2,9 +2,10 @@
 // reading it out in any encoding, and the basic queries.
 //
 // A str_t holds zero-terminated UTF-8 in an exact-fit buffer from memory_allocate.
-// Setting and reading out go through str_encoding_requires_bytes and str_encode,
-// with the buffer's capacity as the source length when reading out (the text's
-// terminator lies within it, so every conversion out ends at the terminator).
+// Setting goes through str_encoding_requires_bytes and str_encode, reading out
+// through private_str_encode_whole, with the buffer's capacity as the source length
+// (the text's terminator lies within it). A read-out either holds the whole text
+// or fails: it never ends before the terminator.
 #include "str/str_private.h"
 
 #include <zelkutil/flat/memory.h>
@@ -33,7 +34,9 @@ int32_t cstrCore(const str_t* s, char* out, int32_t* size, int32_t encoding) {
     *size = need + 1;
     return 0;
   }
-  return str_encode(s->buf, s->capacity, STR_UTF8, out, *size, encoding) ? need : 0;
+  if (private_str_encode_whole(s->buf, s->capacity, out, *size, encoding)) return need;
+  if (out != nullptr) out[0] = 0;  // what does not convert whole is not handed on in part
+  return 0;
 }
 
 }  // namespace
@@ -165,8 +168,11 @@ ZELK_API int32_t str_get(const str_t* s, void* out, int32_t size, int32_t encodi
   if (s == nullptr || encoding < STR_ASCII || encoding > STR_UTF32) return 0;
   const int32_t need = str_encoding_requires_bytes(s->buf, s->capacity, STR_UTF8, encoding);
   if (need == 0 || size < need) return 0;
-  str_encode(s->buf, s->capacity, STR_UTF8, out, size, encoding);
-  return need;
+  if (private_str_encode_whole(s->buf, s->capacity, out, size, encoding)) return need;
+  // A text that does not convert whole is never handed on as the part before the
+  // place where it stopped: the output is left empty.
+  if (out != nullptr) std::memset(out, 0, static_cast<size_t>(size < 4 ? size : 4));
+  return 0;
 }
 
 ZELK_API int32_t str_cstr(const str_t* s, char* out, int32_t* size) {
@@ -189,7 +195,11 @@ ZELK_API void* str_alloc(const str_t* s, int32_t encoding) {
   const int32_t need = str_encoding_requires_bytes(s->buf, s->capacity, STR_UTF8, encoding);
   if (need == 0) return nullptr;
   void* block = memory_allocate(need);
-  if (block != nullptr) str_encode(s->buf, s->capacity, STR_UTF8, block, need, encoding);
+  // As for str_get: a block is handed out only when it holds the whole text.
+  if (block != nullptr && !private_str_encode_whole(s->buf, s->capacity, block, need, encoding)) {
+    memory_free(block);
+    return nullptr;
+  }
   return block;
 }
 

@@ -2,10 +2,10 @@
 // wide-character file calls on the native file system.
 //
 // Map of this file:
-//   1. UTF-16 <-> UTF-8
-//   2. The drive table (ZELK_PORT_DRIVES) and the mapping both ways
-//   3. The wide runtime calls
-//   4. The attribute query
+//   1. The drive table (ZELK_PORT_DRIVES), parsed once per text of the variable,
+//      and the mapping both ways
+//   2. The open modes
+//   3. The public functions, in the order of port_files.h
 #include "platform/port_files.h"
 #include "platform/port_text.h"
 #include "platform/posix/syscalls.h"
@@ -14,8 +14,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <optional>
+
+#include "unicode/codec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,30 +38,10 @@ using posix::sys;
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// 1. UTF-16 <-> UTF-8
-// ---------------------------------------------------------------------------
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
+namespace uc = zelk::unicode;
 
 // ---------------------------------------------------------------------------
-// 2. The drive table and the mapping
+// 1. The drive table and the mapping
 // ---------------------------------------------------------------------------
 
 constexpr int kDriveC = 'C' - 'A';
@@ -67,14 +51,20 @@ int driveIndex(char letter) { return (letter & ~0x20) - 'A'; }
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The native directory of each drive letter, without a trailing "/" (so the root
-// is ""). Drive C is always the root.
+// is ""), as one text of ZELK_PORT_DRIVES gives it. Drive C is always the root.
+// Built once per text and shared by every call that reads the same text, so it is
+// never changed after it is built.
 struct DriveTable {
+  std::string text;  // the variable's text it was built from
+  bool unset = true;
   std::optional<std::string> dir[26];
+  // The resolved form (realpath) of each mapped directory, where resolution
+  // succeeded when the table was built; the others are resolved at each use.
+  std::optional<std::string> resolved[26];
 
-  DriveTable() {
+  DriveTable(const char* value) : text(value ? value : ""), unset(value == nullptr) {
     dir[kDriveC] = std::string();
-    const char* value = std::getenv(kDrivesVariable);
-    std::string_view rest = value ? value : "";
+    std::string_view rest = text;
     while (!rest.empty()) {
       const size_t end = rest.find(';');
       std::string_view entry = rest.substr(0, end);
@@ -87,6 +77,19 @@ struct DriveTable {
       while (!d.empty() && d.back() == '/') d.remove_suffix(1);
       dir[drive] = std::string(d);
     }
+    for (int drive = 0; drive < 26; ++drive) {
+      if (drive == kDriveC || !dir[drive]) continue;
+      if (char* r = sys.realpath(dir[drive]->empty() ? "/" : dir[drive]->c_str(), nullptr)) {
+        std::string_view v = r;
+        resolved[drive] = std::string(v == "/" ? std::string_view() : v);
+        std::free(r);
+      }
+    }
+  }
+
+  // Whether this table was built from the variable's present value.
+  bool builtFrom(const char* value) const {
+    return value == nullptr ? unset : !unset && text == value;
   }
 
   // The drive holding the absolute native path `native` and the length of the
@@ -98,11 +101,12 @@ struct DriveTable {
     for (int drive = 0; drive < 26; ++drive) {
       if (drive == kDriveC || !dir[drive]) continue;
       consider(drive, *dir[drive], native, best, matched);
-      if (char* resolved = sys.realpath(dir[drive]->empty() ? "/" : dir[drive]->c_str(), nullptr)) {
-        std::string_view r = resolved;
-        if (r == "/") r = "";
-        consider(drive, r, native, best, matched);
-        std::free(resolved);
+      if (resolved[drive]) {
+        consider(drive, *resolved[drive], native, best, matched);
+      } else if (char* r = sys.realpath(dir[drive]->empty() ? "/" : dir[drive]->c_str(), nullptr)) {
+        std::string_view v = r;
+        consider(drive, v == "/" ? std::string_view() : v, native, best, matched);
+        std::free(r);
       }
     }
     return best;
@@ -130,6 +134,72 @@ struct DriveTable {
   }
 };
 
+// The cache of the drive table: the table of the variable's last text, shared by
+// every caller that reads the same text. Each table counts the callers holding it
+// (and the cache, while it holds it); the last to let go deletes it, so a table
+// replaced while another thread maps a path stays alive until that thread is done.
+class DriveCache {
+  struct Entry;
+
+ public:
+  // Holds one table for one caller.
+  class Ref {
+   public:
+    explicit Ref(Entry* e) : mEntry(e) {}
+    ~Ref() { release(mEntry); }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    const DriveTable* operator->() const { return &mEntry->table; }
+
+   private:
+    Entry* mEntry;
+  };
+
+  // The table of the variable's present text. Throws std::bad_alloc.
+  Ref current() {
+    const char* value = std::getenv(kDrivesVariable);
+    {
+      std::lock_guard<std::mutex> hold(mLock);
+      if (mCached && mCached->table.builtFrom(value)) return acquire(mCached);
+    }
+    Entry* fresh = new Entry(value);  // parsed outside the lock: it resolves directories
+    std::lock_guard<std::mutex> hold(mLock);
+    Entry* old = mCached;
+    mCached = fresh;
+    fresh->refs.fetch_add(1, std::memory_order_relaxed);  // the cache's own hold
+    if (old) release(old);
+    return Ref(fresh);
+  }
+
+  ~DriveCache() {
+    if (mCached) release(mCached);
+  }
+
+ private:
+  struct Entry {
+    explicit Entry(const char* value) : table(value) {}
+    std::atomic<int> refs{1};  // the caller that made it
+    const DriveTable table;
+  };
+
+  static Ref acquire(Entry* e) {
+    e->refs.fetch_add(1, std::memory_order_relaxed);
+    return Ref(e);
+  }
+  static void release(Entry* e) {
+    if (e->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete e;
+  }
+
+  std::mutex mLock;
+  Entry* mCached = nullptr;
+};
+
+DriveCache::Ref currentDrives() {
+  // Built on first use; destroyed when the library is unloaded.
+  static DriveCache cache;
+  return cache.current();
+}
+
 // Maps a path in drive form onto the native file system. `drive`, when given,
 // receives the drive the path lies on (for st_dev). Errno ENOENT when the path
 // names nothing.
@@ -141,25 +211,25 @@ bool mapPath(const char16_t* path, std::string& native, int* drive) {
       errno = ENOENT;
       return false;
     }
-    const DriveTable table;
+    const DriveCache::Ref table = currentDrives();
     std::string out;
     int on = kDriveC;
     if (s.size() >= 2 && isAsciiLetter(s[0]) && s[1] == ':') {
       on = driveIndex(s[0]);
-      if (!table.dir[on]) {
+      if (!table->dir[on]) {
         errno = ENOENT;
         return false;
       }
-      const std::string& root = *table.dir[on];
+      const std::string& root = *table->dir[on];
       const std::string_view rest = std::string_view(s).substr(2);
       if (!rest.empty() && isSeparator(rest[0]))
         out.append(root).append(rest);
-      else if (table.cwdDrive() == on)
+      else if (table->cwdDrive() == on)
         out = rest.empty() ? std::string(".") : std::string(rest);
       else
         out.append(root).append("/").append(rest);
     } else {
-      if (!isSeparator(s[0]) && drive) on = table.cwdDrive();
+      if (!isSeparator(s[0]) && drive) on = table->cwdDrive();
       out = std::move(s);
     }
     for (char& c : out)
@@ -179,7 +249,7 @@ bool mayAccess(const std::string& native, int mode) {
 }
 
 // ---------------------------------------------------------------------------
-// 3. The wide runtime calls
+// 2. The open modes
 // ---------------------------------------------------------------------------
 
 // How a stream is opened: the open(2) flags and the fdopen mode.
@@ -247,23 +317,25 @@ std::optional<OpenMode> nativeMode(const char16_t* mode) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Public functions, in the order of port_files.h
+// 3. The public functions, in the order of port_files.h
 // ---------------------------------------------------------------------------
 
 bool pathToUtf8(const char16_t* text, std::string& out) {
   out.clear();
   if (!text) return false;
   try {
-    for (const char16_t* p = text; *p; ++p) {
-      uint32_t cp = *p;
-      if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
-        ++p;
-      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+    const auto* p = reinterpret_cast<const uc::Byte*>(text);
+    const size_t bytes = 2 * std::char_traits<char16_t>::length(text);
+    for (size_t i = 0; i < bytes;) {
+      char32_t cp;
+      const int32_t used = uc::decodeUtf16<uc::kNativeBigEndian>(p + i, bytes - i < 4 ? 2 : 4, cp);
+      if (used == 0) {  // an unpaired surrogate
         out.clear();
         return false;
       }
-      appendUtf8(out, cp);
+      uc::Byte utf8[4];
+      out.append(reinterpret_cast<const char*>(utf8), uc::encodeUtf8<uc::Windows>(cp, utf8, 4));
+      i += used;
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -299,7 +371,7 @@ std::u16string driveFormPath(std::string_view native) {
       out = native;
     } else {
       size_t matched = 0;
-      const int drive = DriveTable().driveOf(native, matched);
+      const int drive = currentDrives()->driveOf(native, matched);
       out = std::string(1, static_cast<char>('A' + drive)) + ":";
       const std::string_view rest = native.substr(matched);
       out.append(rest.empty() ? std::string_view("/") : rest);
@@ -355,32 +427,7 @@ int wstat64i32(const char16_t* path, Stat64i32* record) {
     errno = EINVAL;
     return -1;
   }
-  std::memset(record, 0, sizeof *record);
-  std::string native;
-  int drive = kDriveC;
-  struct stat st;
-  if (!mapPath(path, native, &drive) || sys.stat(native.c_str(), &st) != 0) return -1;
-
-  const bool dir = S_ISDIR(st.st_mode);
-  uint16_t mode = dir                      ? kStatModeDirectory | kStatModeExecute
-                  : S_ISREG(st.st_mode)    ? kStatModeRegular
-                  : S_ISCHR(st.st_mode)    ? kStatModeCharDevice
-                  : S_ISFIFO(st.st_mode)   ? kStatModePipe
-                                           : 0;
-  if (mayAccess(native, R_OK)) mode |= kStatModeRead;
-  if (mayAccess(native, W_OK)) mode |= kStatModeWrite;
-  if (!dir && mayAccess(native, X_OK)) mode |= kStatModeExecute;
-  const uint16_t owner = mode & 0x01C0;
-  mode |= static_cast<uint16_t>((owner >> 3) | (owner >> 6));
-
-  record->st_dev = record->st_rdev = drive < 0 ? 0 : static_cast<uint32_t>(drive);
-  record->st_mode = mode;
-  record->st_nlink = static_cast<int16_t>(st.st_nlink > SHRT_MAX ? SHRT_MAX : st.st_nlink);
-  record->st_size = dir ? 0 : st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
-  record->st_atime = st.st_atim.tv_sec;
-  record->st_mtime = st.st_mtim.tv_sec;
-  record->st_ctime = st.st_ctim.tv_sec;
-  return 0;
+  return fileAttributesAndStat(path, record) == kInvalidFileAttributes ? -1 : 0;
 }
 
 int waccess(const char16_t* path, int mode) {
@@ -446,16 +493,45 @@ char16_t* wgetcwd(char16_t* buffer, int maxChars) {
   return buffer;
 }
 
-// ---------------------------------------------------------------------------
-// 4. The attribute query
-// ---------------------------------------------------------------------------
-
 uint32_t getFileAttributesW(const char16_t* path) {
   std::string native;
   struct stat st;
   if (!nativePath(path, native) || sys.stat(native.c_str(), &st) != 0) return kInvalidFileAttributes;
   if (S_ISDIR(st.st_mode)) return kFileAttributeDirectory;
   return mayAccess(native, W_OK) ? kFileAttributeNormal : kFileAttributeReadonly;
+}
+
+uint32_t fileAttributesAndStat(const char16_t* path, Stat64i32* record) {
+  if (record) std::memset(record, 0, sizeof *record);
+  std::string native;
+  int drive = kDriveC;
+  struct stat st;
+  if (!mapPath(path, native, record ? &drive : nullptr) || sys.stat(native.c_str(), &st) != 0)
+    return kInvalidFileAttributes;
+
+  const bool dir = S_ISDIR(st.st_mode);
+  const bool writable = mayAccess(native, W_OK);
+  const uint32_t attributes = dir ? kFileAttributeDirectory : writable ? kFileAttributeNormal : kFileAttributeReadonly;
+  if (!record) return attributes;
+  uint16_t mode = dir                      ? kStatModeDirectory | kStatModeExecute
+                  : S_ISREG(st.st_mode)    ? kStatModeRegular
+                  : S_ISCHR(st.st_mode)    ? kStatModeCharDevice
+                  : S_ISFIFO(st.st_mode)   ? kStatModePipe
+                                           : 0;
+  if (mayAccess(native, R_OK)) mode |= kStatModeRead;
+  if (writable) mode |= kStatModeWrite;
+  if (!dir && mayAccess(native, X_OK)) mode |= kStatModeExecute;
+  const uint16_t owner = mode & 0x01C0;
+  mode |= static_cast<uint16_t>((owner >> 3) | (owner >> 6));
+
+  record->st_dev = record->st_rdev = drive < 0 ? 0 : static_cast<uint32_t>(drive);
+  record->st_mode = mode;
+  record->st_nlink = static_cast<int16_t>(st.st_nlink > SHRT_MAX ? SHRT_MAX : st.st_nlink);
+  record->st_size = dir ? 0 : st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+  record->st_atime = st.st_atim.tv_sec;
+  record->st_mtime = st.st_mtim.tv_sec;
+  record->st_ctime = st.st_ctim.tv_sec;
+  return attributes;
 }
 
 }  // namespace zelk::port
