@@ -56,13 +56,19 @@ TEST_F(HeapFailureTest, WideLookupTellsAFailedReadFromAnUnsetVariable) {
   EXPECT_GT(failures, 0);
 }
 
+// The variable names a missing file, so that every run ends in an error and
+// only the look-ups of the variables (not the parser) see the failures.
 TEST_F(HeapFailureTest, CustomEnvironmentReadFailsRatherThanCountsAsNone) {
-  for (const char* variable : {"VELTRANE_ZELK_CUSTOM_ENV", "VELTRANE_ZELK_THINCLIENT_ENV"}) {
+  const struct {
+    const char* variable;
+    zelkUTILSTATUS error;
+  } cases[] = {{"VELTRANE_ZELK_CUSTOM_ENV", zelkUTIL_CUSTOM_ENV_ERROR},
+               {"VELTRANE_ZELK_THINCLIENT_ENV", zelkUTIL_THINCLIENT_ENV_ERROR}};
+  for (const auto& c : cases) {
     clearEnvironmentVariables(env);
-    dir.write("custom.xml", customEnvDocument({{"K", "v"}}));
-    env.set(variable, dir.drive("custom.xml"));
+    env.set(c.variable, dir.drive("a-missing-custom-environment-file.xml"));
     zelkUTILSTATUS status = zelkUTIL_SUCCESS;
-    bool loaded = false;
+    bool loaded = true;
     everyHeapAllocationFails(
         [&] {
           CZelkUtilCustomEnv custom;
@@ -70,9 +76,11 @@ TEST_F(HeapFailureTest, CustomEnvironmentReadFailsRatherThanCountsAsNone) {
           loaded = custom.hasSettings();
         },
         [&](const HeapFault& fault, int64_t nth) {
-          EXPECT_NE(status, zelkUTIL_NO_CUSTOM_ENV) << variable << ", allocation " << nth;
-          EXPECT_EQ(loaded, status == zelkUTIL_SUCCESS) << variable << ", allocation " << nth;
-          if (!fault.hit()) EXPECT_EQ(status, zelkUTIL_SUCCESS) << variable;
+          // A failed look-up of the thin-client variable is its error even
+          // when only the general one is set.
+          EXPECT_TRUE(status == c.error || (fault.hit() && status == zelkUTIL_THINCLIENT_ENV_ERROR))
+              << c.variable << ", allocation " << nth << ": status " << status;
+          EXPECT_FALSE(loaded) << c.variable << ", allocation " << nth;
         });
   }
 }
