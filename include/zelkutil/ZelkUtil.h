@@ -21,9 +21,11 @@
  *
  * A key without a STRING or with an empty one counts as missing. In a value,
  * `$NAME` runs to the next backslash or the end of the value. A variable that is
- * set replaces its reference; one that is not set (or cannot be read) stays as
- * written, and "Environment variable NAME cannot be found" is printed on
- * standard output. The text a variable brings in is scanned again, from its
+ * set replaces its reference; one that is not set stays as written, and
+ * "Environment variable NAME cannot be found" is printed on standard output. A
+ * variable that is set but cannot be read (memory runs out, or its value is
+ * not UTF-8) is neither: the whole setting is then empty, as when memory runs
+ * out, and nothing is printed. The text a variable brings in is scanned again, from its
  * second character; a `$` at the end stays. Values of a document in a legacy encoding
  * are handed on byte for byte.
  *
@@ -45,9 +47,7 @@
  * locale that cannot be recorded then (memory) counts as unknown.
  *
  * Memory. Every answer that is a TStr is whole or empty: when memory runs out
- * the result is an empty string, never a shortened one. One exception: a `$NAME`
- * whose variable cannot be read for want of memory stays as written, as for an
- * unset variable.
+ * the result is an empty string, never a shortened one.
  *
  * Threads. The one-time read of the custom environment file is not guarded: the
  * first call that reads it must not race with another. setCustomEnvPathVars
@@ -137,13 +137,17 @@ ZELK_API bool hasCustomSettings();
  *         neither variable is set; zelkUTIL_THINCLIENT_ENV_ERROR or
  *         zelkUTIL_CUSTOM_ENV_ERROR (after the variable that named it) when
  *         the named file is missing, not a regular file, larger than 16 MiB or
- *         not well-formed, or a read fails or memory runs out while it is read
+ *         not well-formed, or a read fails or memory runs out while it is read,
+ *         or the variable itself cannot be read
  *
  * Ownership: nothing changes hands.
  * After a failure: no custom environment is in force, for the rest of the
  * process; the defaults apply. The general variable is not tried after the
- * thin-client one failed. When memory runs out while a variable is looked up,
- * that variable counts as unset; nothing tells that case.
+ * thin-client one failed. A variable that cannot be read (memory runs out, or
+ * its value is not UTF-8) never counts as unset: when the thin-client variable
+ * cannot be looked up the outcome is zelkUTIL_THINCLIENT_ENV_ERROR, whether or
+ * not it is set, and the general variable is not looked up; when the general
+ * one cannot, zelkUTIL_CUSTOM_ENV_ERROR.
  */
 ZELK_API zelkUTILSTATUS loadCustomEnvSettings();
 
@@ -224,12 +228,12 @@ ZELK_API TStr getZelkLocalUserDataLocation();
  * (without its trailing backslash) is appended after a ";" unless PATH
  * already holds its text (ASCII letter case ignored) followed by the end of
  * PATH, a ";" or a backslash and a ";"; with PATH unset or empty, PATH
- * becomes the library directory. PATH is read and written as UTF-16: a part of
- * it that is not UTF-8 is written back as U+FFFD.
+ * becomes the library directory. PATH is read and written as UTF-16: a PATH
+ * that is not UTF-8 has no exact UTF-16 form and is left as it is.
  *
  * Ownership: nothing changes hands; PATH belongs to the process environment.
- * After a failure (memory, a key the file lacks, a PATH that cannot be read or
- * set): PATH is unchanged; nothing tells that case.
+ * After a failure (memory, a key the file lacks, a PATH that is not UTF-8 or
+ * cannot be read or set): PATH is unchanged; nothing tells that case.
  */
 ZELK_API void setCustomEnvPathVars();
 
@@ -352,13 +356,13 @@ ZELK_API int getNumChars(const char16_t* p);
 /**
  * The size in bytes of a UTF-16 text.
  *
- * A count above 0 is not checked against the text, and one above 1073741823
- * overflows the int result.
+ * A count above 0 is not checked against the text. A count above 1073741823
+ * gives a size that does not fit the int result: the result is then 0.
  *
  * @param p      the text; may be null
  * @param count  units; -1: the units counted by getNumChars
  * @return 2 * count (or 2 * getNumChars(p)); 0 for a null or empty text, a
- *         count of 0 or a count below -1
+ *         count of 0, a count below -1 or a count above 1073741823
  *
  * Ownership: nothing changes hands.
  * After a failure: cannot fail.

@@ -94,6 +94,15 @@ inline void clearEnvironmentVariables(ScopedEnv& env) {
     env.unset(name);
 }
 
+// The variables above cleared, and the port's common-files, all-users and
+// per-user data folders set to "common", "data" and "local" below `dir`.
+inline void useScratchFolders(ScopedEnv& env, const ScratchDir& dir) {
+  clearEnvironmentVariables(env);
+  env.set("ZELK_PORT_COMMON_FILES", dir.native("common"));
+  env.set("ZELK_PORT_COMMON_APPDATA", dir.native("data"));
+  env.set("ZELK_PORT_LOCAL_APPDATA", dir.native("local"));
+}
+
 // Rebuilds the library's custom-environment and locale singletons, as a new
 // process would find them: the custom environment file is read again on first
 // use. Tracked memory of the old instances is released and the new ones' is

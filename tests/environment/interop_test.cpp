@@ -2,6 +2,7 @@
 #include <zelkutil/ZelkUtil.h>
 #include <zelkutil/flat/memory.h>
 
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -95,6 +96,11 @@ TEST(Interop, CountsOfUnitsAndBytes) {
   EXPECT_EQ(ZelkUtil::getNumBytes(u"abc", -5), 0);
   EXPECT_EQ(ZelkUtil::getNumBytes(u"", 5), 0);
   EXPECT_EQ(ZelkUtil::getNumBytes(nullptr, 5), 0);
+  // Both sides of the largest count whose size fits an int; the text is not
+  // read past its first unit for a given count.
+  EXPECT_EQ(ZelkUtil::getNumBytes(u"abc", 1073741823), 2147483646);
+  EXPECT_EQ(ZelkUtil::getNumBytes(u"abc", 1073741824), 0);
+  EXPECT_EQ(ZelkUtil::getNumBytes(u"abc", INT_MAX), 0);
 }
 
 TEST(Interop, MultiByteProtocol) {

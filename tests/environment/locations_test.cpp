@@ -30,10 +30,7 @@ std::string utf16le(const std::string& ascii) {
 class LocationsTest : public testing::Test {
  protected:
   void SetUp() override {
-    clearEnvironmentVariables(env);
-    env.set("ZELK_PORT_COMMON_FILES", dir.native("common"));
-    env.set("ZELK_PORT_COMMON_APPDATA", dir.native("data"));
-    env.set("ZELK_PORT_LOCAL_APPDATA", dir.native("local"));
+    useScratchFolders(env, dir);
     env.set("LC_ALL", "de_DE.UTF-8");
     freshEnvironmentStatics();
   }
@@ -203,6 +200,10 @@ TEST_F(LocationsTest, PathVariableGetsTheLibraryDirectoryOnce) {
       {"present at the end", "C:\\bin;D:\\lib", "C:\\bin;D:\\lib"},
       {"present in another case", "d:\\LIB;C:\\bin", "d:\\LIB;C:\\bin"},
       {"present with a backslash", "D:\\lib\\;C:\\bin", "D:\\lib\\;C:\\bin"},
+      {"present with a backslash at the end: not a form that counts", "C:\\bin;D:\\lib\\",
+       "C:\\bin;D:\\lib\\;D:\\lib"},
+      {"present at the end in another case", "C:\\bin;d:\\LIB", "C:\\bin;d:\\LIB"},
+      {"present at the end after a longer entry", "D:\\lib2;D:\\lib", "D:\\lib2;D:\\lib"},
       {"only the start of a longer entry", "D:\\library;C:\\bin", "D:\\library;C:\\bin;D:\\lib"},
       {"a longer entry, then the entry", "D:\\library;D:\\lib", "D:\\library;D:\\lib"},
   };
@@ -219,6 +220,20 @@ TEST_F(LocationsTest, PathVariableGetsTheLibraryDirectoryOnce) {
     path = std::getenv("PATH");
     EXPECT_STREQ(path ? path : "(unset)", c.after) << c.what << ", second call";
   }
+}
+
+// PATH is rewritten only from its exact text: a PATH whose bytes are not UTF-8
+// has no exact wide form and is left as it is.
+TEST_F(LocationsTest, PathVariableThatIsNotUtf8StaysUnchanged) {
+  useCustom({{"ZELK_COMMON_BIN_LOCATION", "D:\\bin"}, {"ZELK_COMMON_LIB_LOCATION", "D:\\lib"}});
+  for (const char* before : {"a\xFF" "b", "C:\\caf\xE9;C:\\bin", "\xC3"}) {
+    env.set("PATH", before);
+    ZelkUtil::setCustomEnvPathVars();
+    EXPECT_STREQ(std::getenv("PATH"), before);
+  }
+  env.set("PATH", "C:\\caf\xC3\xA9");  // UTF-8 is kept exactly
+  ZelkUtil::setCustomEnvPathVars();
+  EXPECT_STREQ(std::getenv("PATH"), "C:\\caf\xC3\xA9;D:\\lib");
 }
 
 TEST_F(LocationsTest, PathVariableUnchangedWhenTheDirectoriesAgree) {

@@ -215,6 +215,18 @@ TEST(WideEnvironment, SizeProtocolAndUpdates) {
   EXPECT_EQ(wgetenv(u""), nullptr);
   const char16_t lone[] = {u'Z', 0xD800, 0};
   EXPECT_EQ(wgetenv(lone), nullptr);
+  // A native value that is not UTF-8 has no exact wide form: it is reported as
+  // unreadable, never handed out with U+FFFD in place of its bytes.
+  for (const char* bytes : {"a\xFF" "b", "\xC3", "\xED\xA0\x80"}) {
+    env.set("ZT_BYTES", bytes);
+    required = 99;
+    buffer[0] = u'x';
+    EXPECT_EQ(wgetenv_s(&required, nullptr, 0, u"ZT_BYTES"), EILSEQ);
+    EXPECT_EQ(required, 0u);
+    EXPECT_EQ(wgetenv_s(&required, buffer, 5, u"ZT_BYTES"), EILSEQ);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(wgetenv(u"ZT_BYTES"), nullptr);
+  }
   // Setting, and removing with an empty value.
   env.unset("ZT_SET");
   EXPECT_EQ(wputenv_s(u"ZT_SET", u"\u00e9t\u00e9"), 0);

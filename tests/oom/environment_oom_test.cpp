@@ -20,10 +20,7 @@ namespace {
 class EnvironmentOom : public testing::Test {
  protected:
   void SetUp() override {
-    clearEnvironmentVariables(env);
-    env.set("ZELK_PORT_COMMON_FILES", dir.native("common"));
-    env.set("ZELK_PORT_COMMON_APPDATA", dir.native("data"));
-    env.set("ZELK_PORT_LOCAL_APPDATA", dir.native("local"));
+    useScratchFolders(env, dir);
     env.set("LC_ALL", "de_DE.UTF-8");
     env.set("ZT_ROOT", "E:\\Root");
     freshEnvironmentStatics();

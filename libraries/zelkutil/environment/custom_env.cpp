@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "environment/environment_state.h"
@@ -13,12 +14,36 @@
 namespace zelk::environment {
 namespace {
 
-// The value of a UTF-8 variable name through the wide lookup; false when unset.
-bool lookUp(std::string_view name, std::string& value) {
-  std::u16string wide;
-  if (!utf8ToUtf16(name, wide) && !name.empty()) return false;
-  const char16_t* found = port::wgetenv(wide.c_str());
-  return found != nullptr && utf16ToUtf8(found, value);
+// How a look-up of a variable ended. A variable that is set but cannot be read
+// (memory ran out, a value that is not UTF-8) is kFailed, never kUnset.
+enum class Lookup { kSet, kUnset, kFailed };
+
+// The value of the UTF-16 `name` through the size protocol of wgetenv_s, which
+// tells an unreadable variable from an unset one.
+Lookup readVariable(const char16_t* name, std::u16string& value) {
+  value.clear();
+  size_t units = 0;
+  if (port::wgetenv_s(&units, nullptr, 0, name) != 0) return Lookup::kFailed;
+  if (units == 0) return Lookup::kUnset;
+  try {
+    value.assign(units, u'\0');
+  } catch (const std::bad_alloc&) {
+    return Lookup::kFailed;
+  }
+  // A value that changed between the two calls no longer fits: kFailed too.
+  if (port::wgetenv_s(&units, value.data(), value.size(), name) != 0 || units == 0)
+    return Lookup::kFailed;
+  value.resize(units - 1);
+  return Lookup::kSet;
+}
+
+// The value of a UTF-8 variable name, in UTF-8.
+Lookup lookUp(std::string_view name, std::string& value) {
+  std::u16string wide, found;
+  if (!utf8ToUtf16(name, wide)) return Lookup::kFailed;  // memory ran out
+  const Lookup read = readVariable(wide.c_str(), found);
+  if (read != Lookup::kSet) return read;
+  return utf16ToUtf8(found.c_str(), value) ? Lookup::kSet : Lookup::kFailed;
 }
 
 // The text of `node`'s first child when that child is a text node.
@@ -40,7 +65,9 @@ bool expandReferences(std::string& value) {
       const size_t refEnd = end == std::string::npos ? result.size() : end;
       const std::string name = result.substr(pos + 1, refEnd - pos - 1);
       std::string replacement;
-      if (lookUp(name, replacement)) {
+      const Lookup read = lookUp(name, replacement);
+      if (read == Lookup::kFailed) return false;  // neither expanded nor reported unset
+      if (read == Lookup::kSet) {
         result.replace(pos, refEnd - pos, replacement);
       } else {
         // The name is an argument, never the format.
@@ -75,13 +102,17 @@ zelkUTILSTATUS CZelkUtilCustomEnv::load() {
   mbLoaded = false;
   mbThinClient = false;
   mOutcome = {};
+  // A variable that cannot be read fails the read as that variable's error: it
+  // may be set, so neither "no custom environment" nor the next variable is
+  // a sound answer.
   bool thin = true;
-  const char16_t* path = zelk::port::wgetenv(u"VELTRANE_ZELK_THINCLIENT_ENV");
-  if (path == nullptr) {
+  std::u16string path;
+  Lookup read = readVariable(u"VELTRANE_ZELK_THINCLIENT_ENV", path);
+  if (read == Lookup::kUnset) {
     thin = false;
-    path = zelk::port::wgetenv(u"VELTRANE_ZELK_CUSTOM_ENV");
+    read = readVariable(u"VELTRANE_ZELK_CUSTOM_ENV", path);
   }
-  if (path == nullptr) {
+  if (read == Lookup::kUnset) {
     mVariable.clear();
     mPath.clear();
     mStatus = zelkUTIL_NO_CUSTOM_ENV;
@@ -90,10 +121,13 @@ zelkUTILSTATUS CZelkUtilCustomEnv::load() {
   const zelkUTILSTATUS failed = thin ? zelkUTIL_THINCLIENT_ENV_ERROR : zelkUTIL_CUSTOM_ENV_ERROR;
   try {
     mVariable = thin ? kThinClientVariable : kCustomEnvVariable;
-    const std::u16string pathCopy(path);  // the lookup's buffer is reused by later lookups
     mPath.clear();
-    utf16ToUtf8(pathCopy.c_str(), mPath);
-    mOutcome = zelk::xml::loadFile(pathCopy.c_str(), mDoc);
+    if (read == Lookup::kFailed) {
+      mOutcome.status = zelk::xml::ReadStatus::kReadError;
+    } else {
+      utf16ToUtf8(path.c_str(), mPath);
+      mOutcome = zelk::xml::loadFile(path.c_str(), mDoc);
+    }
   } catch (const std::bad_alloc&) {
     mOutcome.status = zelk::xml::ReadStatus::kReadError;
   }

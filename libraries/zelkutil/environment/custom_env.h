@@ -33,7 +33,9 @@ class CZelkUtilCustomEnv {
   CZelkUtilCustomEnv& operator=(const CZelkUtilCustomEnv&) = delete;
 
   // Reads the file (once per object; a later call reads again only if this
-  // object never read) and returns the new status.
+  // object never read) and returns the new status. A naming variable that cannot
+  // be read (memory, a value that is not UTF-8) fails as that variable's error
+  // (kReadError), never as "no custom environment".
   zelkUTILSTATUS load();
   // load() if pending, then whether a document is in force.
   bool hasSettings();
@@ -72,7 +74,9 @@ namespace zelk::environment {
 // replaces its reference, an unset one prints "Environment variable NAME cannot
 // be found" on standard output and stays; scanning resumes one character after
 // each dollar sign handled, so text brought in is scanned from its second
-// character. False (value unchanged) when memory runs out.
+// character. False (value unchanged) when memory runs out or a referenced
+// variable is set but cannot be read (memory, a value that is not UTF-8): such a
+// reference is neither expanded nor reported as unset.
 bool expandReferences(std::string& value);
 
 }  // namespace zelk::environment

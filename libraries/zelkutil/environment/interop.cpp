@@ -2,6 +2,8 @@
 #include <zelkutil/ZelkUtil.h>
 #include <zelkutil/flat/memory.h>
 
+#include <climits>
+
 #include "platform/port_locale.h"
 
 namespace ZelkUtil {
@@ -53,6 +55,8 @@ int getNumChars(const char16_t* p) {
 
 int getNumBytes(const char16_t* p, int count) {
   if (p == nullptr || p[0] == 0 || count == 0 || count < -1) return 0;
+  // A size that does not fit the int result is "nothing", not a wrapped value.
+  if (count > INT_MAX / 2) return 0;
   return 2 * (count == -1 ? getNumChars(p) : count);
 }
 

@@ -48,27 +48,43 @@ std::string shellFolder(int32_t csidl) {
   return out;
 }
 
+// An opened registry key, closed on every way out of its scope (an allocation
+// failure below throws).
+class OpenKey {
+ public:
+  OpenKey() = default;
+  ~OpenKey() {
+    if (mKey != nullptr) port::regCloseKey(mKey);
+  }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+  port::RegKey* out() { return &mKey; }
+  port::RegKey get() const { return mKey; }
+
+ private:
+  port::RegKey mKey = nullptr;
+};
+
 // CommonFilesDir from the registry, accepted only as REG_SZ.
 std::string registryCommonFiles() {
-  port::RegKey key = nullptr;
+  OpenKey key;
   std::string out;
   if (port::regOpenKeyExW(port::registryLocalMachine(), u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                          0, port::kKeyRead, &key) != port::kErrorSuccess)
+                          0, port::kKeyRead, key.out()) != port::kErrorSuccess)
     return out;
   uint32_t type = 0, bytes = 0;
-  if (port::regQueryValueExW(key, u"CommonFilesDir", nullptr, &type, nullptr, &bytes) ==
+  if (port::regQueryValueExW(key.get(), u"CommonFilesDir", nullptr, &type, nullptr, &bytes) ==
           port::kErrorSuccess &&
       type == port::kRegSz && bytes > 0) {
     // Room for the data and one more zero unit, so that the text ends inside
     // the buffer even when the stored data lacks its terminator.
     std::u16string data(bytes / 2 + 1, u'\0');
-    if (port::regQueryValueExW(key, u"CommonFilesDir", nullptr, &type,
+    if (port::regQueryValueExW(key.get(), u"CommonFilesDir", nullptr, &type,
                                reinterpret_cast<uint8_t*>(data.data()), &bytes) == port::kErrorSuccess &&
         type == port::kRegSz) {
       if (!utf16ToUtf8(data.c_str(), out)) out.clear();
     }
   }
-  port::regCloseKey(key);
   return out;
 }
 

@@ -7,26 +7,48 @@
 #include <string>
 
 #include "platform/port_env.h"
+#include "platform/port_fileread.h"
 #include "platform/port_files.h"
 
 namespace zelk::port {
 namespace {
 
-// The native value of a UTF-16 name, or null (unset, or a name without native form).
-const char* nativeValue(const char16_t* name) {
-  std::string native;
-  if (name == nullptr || !pathToUtf8(name, native) || native.empty()) return nullptr;
-  return std::getenv(native.c_str());
+bool hasUnpairedSurrogate(const char16_t* text) {
+  for (const char16_t* p = text; *p; ++p) {
+    if (*p >= 0xD800 && *p <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF)
+      ++p;
+    else if (*p >= 0xD800 && *p <= 0xDFFF)
+      return true;
+  }
+  return false;
+}
+
+// The value of the UTF-16 `name` in UTF-16: 0 with `value` set and *set true,
+// or 0 with *set false when it is not set (or `name` is null, empty or without
+// native form); EILSEQ when the native value is not UTF-8, so that it has no
+// exact UTF-16 form; ENOMEM when memory runs out. Only the first result leaves
+// `value` meaningful.
+int readValue(const char16_t* name, std::u16string& value, bool* set) {
+  *set = false;
+  value.clear();
+  if (name == nullptr || name[0] == 0 || hasUnpairedSurrogate(name)) return 0;
+  std::string nativeName;
+  if (!pathToUtf8(name, nativeName)) return ENOMEM;  // the name has a native form
+  const char* native = std::getenv(nativeName.c_str());
+  if (native == nullptr) return 0;
+  if (firstIllFormedUtf8(native) != std::string::npos) return EILSEQ;
+  value = pathFromUtf8(native);
+  if (value.empty() && native[0] != '\0') return ENOMEM;
+  *set = true;
+  return 0;
 }
 
 }  // namespace
 
 const char16_t* wgetenv(const char16_t* name) try {
   thread_local std::u16string value;
-  const char* native = nativeValue(name);
-  if (native == nullptr) return nullptr;
-  value = pathFromUtf8(native);
-  if (value.empty() && native[0] != '\0') return nullptr;  // memory ran out
+  bool set = false;
+  if (readValue(name, value, &set) != 0 || !set) return nullptr;
   return value.c_str();
 } catch (const std::bad_alloc&) {
   return nullptr;
@@ -36,10 +58,10 @@ int wgetenv_s(size_t* required, char16_t* buffer, size_t units, const char16_t* 
   if (required == nullptr || name == nullptr || (buffer == nullptr && units > 0)) return EINVAL;
   *required = 0;
   if (buffer != nullptr && units > 0) buffer[0] = 0;
-  const char* native = nativeValue(name);
-  if (native == nullptr) return 0;
-  const std::u16string value = pathFromUtf8(native);
-  if (value.empty() && native[0] != '\0') return ENOMEM;
+  std::u16string value;
+  bool set = false;
+  const int rc = readValue(name, value, &set);
+  if (rc != 0 || !set) return rc;
   *required = value.size() + 1;
   if (buffer == nullptr) return 0;
   if (units < value.size() + 1) return ERANGE;
