@@ -33,7 +33,7 @@
 // set is checked against iconv's; a difference stops the program.
 //
 // Each benchmark runs for 0.05 s by default (the full program takes about a
-// minute and a half); --benchmark_min_time and --benchmark_repetitions override.
+// minute); --benchmark_min_time and --benchmark_repetitions override.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ustring.h>
