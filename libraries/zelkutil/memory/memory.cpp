@@ -80,7 +80,7 @@ pthread_key_t gKey;
 [[gnu::tls_model("initial-exec")]] thread_local ThreadCounter* tCounter = nullptr;
 
 // The thread-exit destructor of the key: folds the thread's share into the total
-// and frees its record. A later call on this thread (another key's destructor)
+// and gives its record back. A later call on this thread (another key's destructor)
 // takes a record again.
 void leaveThread(void* record) {
   auto* counter = static_cast<ThreadCounter*>(record);
