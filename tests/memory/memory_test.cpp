@@ -1,8 +1,11 @@
-// Tracked memory: sizes counted with their 4-byte header, zero fill, balance.
+// Tracked memory: sizes counted with their 4-byte header, zero fill, balance, and
+// the count kept exact across threads that make, free and end.
 #include <gtest/gtest.h>
 #include <zelkutil/zelkutil.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -79,5 +82,154 @@ TEST(Memory, ConcurrentUseLosesNoCount) {
     });
   }
   for (auto& th : threads) th.join();
+  EXPECT_EQ(memory_allocated(), before);
+}
+
+namespace {
+
+// Runs `body` on a thread of its own and waits for that thread to end.
+template <typename Body>
+void onNewThread(Body body) {
+  std::thread(body).join();
+}
+
+struct Block {
+  void* p;
+  int32_t total;
+};
+
+// Blocks of a spread of sizes; their counted total is added to `sum`.
+std::vector<Block> makeBlocks(int64_t& sum) {
+  std::vector<Block> blocks;
+  for (int32_t size : {0, 1, 15, 16, 17, 255, 256, 257, 4096, 70000}) {
+    void* p = memory_allocate(size);
+    if (p == nullptr) ADD_FAILURE() << size;
+    blocks.push_back({p, size + 4});
+    sum += size + 4;
+  }
+  return blocks;
+}
+
+void freeBlocks(const std::vector<Block>& blocks) {
+  for (const Block& b : blocks) EXPECT_EQ(memory_free(b.p), b.total);
+}
+
+}  // namespace
+
+TEST(MemoryThreads, ABlockFreedOnAnotherThreadLeavesTheSumExact) {
+  const int32_t before = memory_allocated();
+  int64_t sum = 0;
+  std::vector<Block> blocks;
+
+  // Made on a worker, freed on this thread.
+  onNewThread([&] { blocks = makeBlocks(sum); });
+  EXPECT_EQ(memory_allocated(), before + sum);
+  freeBlocks(blocks);
+  EXPECT_EQ(memory_allocated(), before);
+
+  // Made on this thread, freed on a worker.
+  sum = 0;
+  blocks = makeBlocks(sum);
+  onNewThread([&] { freeBlocks(blocks); });
+  EXPECT_EQ(memory_allocated(), before);
+
+  // Made on one worker, freed on another while the first still runs, then both end.
+  sum = 0;
+  std::mutex m;
+  std::condition_variable cv;
+  bool made = false, freed = false;
+  std::thread maker([&] {
+    std::unique_lock<std::mutex> hold(m);
+    blocks = makeBlocks(sum);
+    made = true;
+    cv.notify_all();
+    cv.wait(hold, [&] { return freed; });
+  });
+  std::thread freer([&] {
+    std::unique_lock<std::mutex> hold(m);
+    cv.wait(hold, [&] { return made; });
+    freeBlocks(blocks);
+    freed = true;
+    cv.notify_all();
+  });
+  freer.join();
+  EXPECT_EQ(memory_allocated(), before) << "with the maker still running";
+  maker.join();
+  EXPECT_EQ(memory_allocated(), before) << "after both ended";
+}
+
+TEST(MemoryThreads, AThreadThatEndsWithLiveBlocksLeavesThemCounted) {
+  const int32_t before = memory_allocated();
+  int64_t sum = 0;
+  std::vector<Block> blocks;
+  onNewThread([&] {
+    blocks = makeBlocks(sum);
+    // Its own count went both ways before it ends.
+    memory_free(memory_allocate(1000));
+  });
+  EXPECT_EQ(memory_allocated(), before + sum);
+  // A later thread does not inherit or disturb the share.
+  onNewThread([] { memory_free(memory_allocate(64)); });
+  EXPECT_EQ(memory_allocated(), before + sum);
+  freeBlocks(blocks);
+  EXPECT_EQ(memory_allocated(), before);
+}
+
+TEST(MemoryThreads, ManyShortLivedThreadsKeepTheSumExact) {
+  const int32_t before = memory_allocated();
+  // Waves of threads, each ending with one block alive and one freed that another
+  // thread made; far more threads in all than any fixed table of them could hold.
+  constexpr int kWaves = 40, kWide = 50;
+  std::vector<void*> kept;
+  std::mutex keptLock;
+  for (int wave = 0; wave < kWaves; ++wave) {
+    std::vector<void*> handed;
+    for (int i = 0; i < kWide; ++i) handed.push_back(memory_allocate(i));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWide; ++i) {
+      threads.emplace_back([&, i] {
+        void* p = memory_allocate(8);
+        memory_free(handed[i]);
+        const std::lock_guard<std::mutex> hold(keptLock);
+        kept.push_back(p);
+      });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_EQ(memory_allocated(), before + static_cast<int64_t>(kept.size()) * 12) << "wave " << wave;
+  }
+  for (void* p : kept) EXPECT_EQ(memory_free(p), 12);
+  EXPECT_EQ(memory_allocated(), before);
+}
+
+TEST(MemoryThreads, MoreThreadsAliveAtOnceThanUsualStayExact) {
+  const int32_t before = memory_allocated();
+  // Enough threads alive together that some share one counter.
+  constexpr int kThreads = 400;
+  std::mutex m;
+  std::condition_variable cv;
+  int ready = 0;
+  bool go = false;
+  std::vector<void*> blocks(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      blocks[i] = memory_allocate(100);
+      for (int k = 0; k < 100; ++k) memory_free(memory_allocate(k));
+      std::unique_lock<std::mutex> hold(m);
+      ++ready;
+      cv.notify_all();
+      cv.wait(hold, [&] { return go; });
+    });
+  }
+  {
+    std::unique_lock<std::mutex> hold(m);
+    cv.wait(hold, [&] { return ready == kThreads; });
+    EXPECT_EQ(memory_allocated(), before + kThreads * 104) << "all alive";
+    go = true;
+    cv.notify_all();
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(memory_allocated(), before + kThreads * 104) << "all ended";
+  for (void* p : blocks) memory_free(p);
   EXPECT_EQ(memory_allocated(), before);
 }
