@@ -1,0 +1,91 @@
+// settings_print.cpp - printing a settings document with the "&#x" correction.
+#include "settings/settings_print.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "platform/port_filewrite.h"
+
+namespace zelk::settings {
+namespace {
+
+constexpr std::string_view kHexReference = "&#x";
+constexpr std::string_view kEscapedAmpersand = "&#x26;";
+
+// A value changed for the printing, with what it held before.
+struct Changed {
+  TiXmlText* text;
+  TiXmlAttribute* attribute;
+  std::string before;
+};
+
+void escapeAll(TiXmlNode* node, std::vector<Changed>& changed) {
+  std::string escaped;
+  if (TiXmlText* text = node->ToText()) {
+    // CDATA is printed as it is and holds no references.
+    if (!text->CDATA() && escapeHexReferences(text->ValueStr(), escaped)) {
+      changed.push_back({text, nullptr, text->ValueStr()});
+      text->SetValue(escaped);
+    }
+    return;
+  }
+  if (TiXmlElement* element = node->ToElement()) {
+    for (TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+      if (escapeHexReferences(a->ValueStr(), escaped)) {
+        changed.push_back({nullptr, a, a->ValueStr()});
+        a->SetValue(escaped);
+      }
+    }
+  }
+  for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+    escapeAll(child, changed);
+}
+
+void restore(std::vector<Changed>& changed) {
+  for (Changed& c : changed) {
+    if (c.text != nullptr) {
+      c.text->SetValue(c.before);
+    } else {
+      c.attribute->SetValue(c.before);
+    }
+  }
+}
+
+bool printNodes(FILE* stream, void* doc) {
+  static_cast<TiXmlDocument*>(doc)->Print(stream, 0);
+  return true;
+}
+
+}  // namespace
+
+bool escapeHexReferences(const std::string& value, std::string& out) {
+  size_t at = value.find(kHexReference);
+  if (at == std::string::npos) return false;
+  out.clear();
+  size_t from = 0;
+  for (; at != std::string::npos; at = value.find(kHexReference, from)) {
+    out.append(value, from, at - from);
+    out += kEscapedAmpersand;
+    from = at + 1;  // the "#x" that followed the ampersand is written as text
+  }
+  out.append(value, from, std::string::npos);
+  return true;
+}
+
+bool printDocument(TiXmlDocument& doc, std::string& out) {
+  std::vector<Changed> changed;
+  bool ok = false;
+  try {
+    escapeAll(&doc, changed);
+    ok = port::printToText(&printNodes, &doc, out);
+  } catch (...) {
+    ok = false;
+  }
+  // Restoring assigns strings that were just held: the memory is there.
+  restore(changed);
+  if (!ok) out.clear();
+  return ok;
+}
+
+}  // namespace zelk::settings

@@ -1,0 +1,25 @@
+// settings_print.h - a settings document as the bytes of its file.
+#pragma once
+
+#include <tinyxml.h>
+
+#include <string>
+
+namespace zelk::settings {
+
+// printDocument - the document as TinyXML's printer writes it to a file
+// (Print to a C stream: the declaration line, four blanks per level, an element
+// whose only child is text on one line, TinyXML's escaping), with one
+// correction: the printer passes "&#x" through unescaped, taking it for a
+// character reference, so a text or attribute value holding "&#x41;" would
+// read back as "A". For the printing, every "&#x" of such a value becomes
+// "&#x26;#x" (the printer passes the reference "&#x26;" through, and it reads
+// back as "&"); the document is restored afterwards. Every other value keeps
+// TinyXML's bytes. False when memory ran out.
+bool printDocument(TiXmlDocument& doc, std::string& out);
+
+// escapeHexReferences - `value` with every "&#x" replaced as described above;
+// false when the value holds no "&#x" (`out` is then untouched).
+bool escapeHexReferences(const std::string& value, std::string& out);
+
+}  // namespace zelk::settings
