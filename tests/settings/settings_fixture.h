@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <zelkutil/ZelkSettings.h>
+#include <zelkutil/flat/str.h>
 
 #include <glob.h>
 #include <sys/stat.h>
@@ -66,12 +67,18 @@ class SettingsTest : public testing::Test {
   std::string mPrefix;
 };
 
+// The UTF-8 text of a TStr ("" for a null or empty one).
+inline std::string textOf(const TStr& s) {
+  const auto* str = static_cast<const str_t*>(s.handle());
+  return str != nullptr && str->buf != nullptr ? std::string(str->buf) : std::string();
+}
+
 // What getSection gives, as standard strings.
 inline std::map<std::string, std::string> sectionOf(ZelkSettings& s, const char* section) {
   std::map<TStr, TStr> out;
   std::map<std::string, std::string> result;
   if (!s.getSection(section, out)) result["<failed>"] = "";
-  for (const auto& [k, v] : out) result[k.isEmpty() ? "" : (const char*)k] = v.isEmpty() ? "" : (const char*)v;
+  for (const auto& [k, v] : out) result[textOf(k)] = textOf(v);
   return result;
 }
 
@@ -79,5 +86,5 @@ inline std::map<std::string, std::string> sectionOf(ZelkSettings& s, const char*
 inline std::string valueOf(ZelkSettings& s, const char* section, const char* name) {
   TStr v;
   if (!s.getData(section, name, v)) return "<none>";
-  return v.isEmpty() ? "" : (const char*)v;
+  return textOf(v);
 }

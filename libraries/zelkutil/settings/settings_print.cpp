@@ -1,6 +1,7 @@
 // settings_print.cpp - printing a settings document with the "&#x" correction.
 #include "settings/settings_print.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -73,11 +74,24 @@ bool escapeHexReferences(const std::string& value, std::string& out) {
   return true;
 }
 
+bool printerPassesHexReferences() {
+  // -1 until asked; the answer is the same for every thread.
+  static std::atomic<int> passes{-1};
+  int known = passes.load(std::memory_order_relaxed);
+  if (known < 0) {
+    std::string printed;
+    TiXmlBase::EncodeString("&#x41;", &printed);  // may throw bad_alloc: asked again next time
+    known = printed == "&#x41;" ? 1 : 0;
+    passes.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
+
 bool printDocument(TiXmlDocument& doc, std::string& out) {
   std::vector<Changed> changed;
   bool ok = false;
   try {
-    escapeAll(&doc, changed);
+    if (printerPassesHexReferences()) escapeAll(&doc, changed);
     ok = port::printToText(&printNodes, &doc, out);
   } catch (...) {
     ok = false;

@@ -15,8 +15,16 @@ namespace zelk::settings {
 // read back as "A". For the printing, every "&#x" of such a value becomes
 // "&#x26;#x" (the printer passes the reference "&#x26;" through, and it reads
 // back as "&"); the document is restored afterwards. Every other value keeps
-// TinyXML's bytes. False when memory ran out.
+// TinyXML's bytes. The correction is made only where the printer needs it
+// (printerPassesHexReferences). False when memory ran out.
 bool printDocument(TiXmlDocument& doc, std::string& out);
+
+// printerPassesHexReferences - whether the TinyXML in use passes "&#x"
+// through unescaped (TinyXML 2.6.2 as released does; some distributions patch
+// its printer to escape every ampersand, and then nothing needs correcting).
+// Asked of the printer once; throws std::bad_alloc when memory runs out
+// before the answer is known.
+bool printerPassesHexReferences();
 
 // escapeHexReferences - `value` with every "&#x" replaced as described above;
 // false when the value holds no "&#x" (`out` is then untouched).
