@@ -7,16 +7,9 @@ set -euo pipefail
 zelk=$1
 export ZELK_PORT_MUTEX_PREFIX="zelktools.settings.$$"
 dir=$(mktemp -d)
-cleanup() {
-  rm -rf "$dir"
-  rm -f /dev/shm/"$ZELK_PORT_MUTEX_PREFIX".*
-}
+cleanup() { rm -rf "$dir" /dev/shm/"$ZELK_PORT_MUTEX_PREFIX".*; }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() {  # expect DESCRIPTION EXPECTED ACTUAL
-  [[ $3 == "$2" ]] || fail "$1: got '$3', expected '$2'"
-}
+source "$(dirname "$0")/testlib.bash"
 status() {  # status COMMAND...: the exit status, output discarded
   local rc=0
   "$@" >/dev/null 2>"$dir/err" || rc=$?
