@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "environment/text_bridge.h"
@@ -51,7 +52,11 @@ struct __attribute__((visibility("hidden"))) ByteOrder {
 
 using TextMap = std::map<std::string, std::string, ByteOrder>;
 using TextSet = std::set<std::string, ByteOrder>;
-using ElementMap = std::map<std::string, TiXmlElement*, ByteOrder>;
+// The caches are only looked up, never walked in order: hashed.
+struct __attribute__((visibility("hidden"))) TextHash {
+  size_t operator()(const std::string& s) const { return std::hash<std::string_view>()(s); }
+};
+using ElementMap = std::unordered_map<std::string, TiXmlElement*, TextHash>;
 
 // Element pointers in a set, in the same way.
 struct __attribute__((visibility("hidden"))) ElementOrder {
