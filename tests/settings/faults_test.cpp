@@ -236,7 +236,8 @@ TEST_F(Faults, ReplaceFileRefusesWhatIsNoFile) {
 
 TEST_F(Faults, UniqueUserNameFollowsTheMoreDataProtocol) {
   char16_t buffer[100];
-  uint32_t size = 100, error = 0;
+  uint32_t size = 100;
+  int32_t error = 0;
   ASSERT_TRUE(zelk::port::getUserNameExW(zelk::port::kNameUniqueId, buffer, &size, &error));
   const std::u16string name(buffer, size);
   EXPECT_EQ(name.front(), u'{');

@@ -18,16 +18,15 @@
 
 #include <cstdint>
 
+#include "platform/port_registry.h"
+
 namespace zelk::port {
 
-// Windows error codes that these calls report.
-inline constexpr uint32_t kErrorSuccess = 0;            // ERROR_SUCCESS
-inline constexpr uint32_t kErrorFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
-inline constexpr uint32_t kErrorAccessDenied = 5;       // ERROR_ACCESS_DENIED
-inline constexpr uint32_t kErrorNotEnoughMemory = 8;    // ERROR_NOT_ENOUGH_MEMORY
-inline constexpr uint32_t kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
-inline constexpr uint32_t kErrorMoreData = 234;         // ERROR_MORE_DATA
-inline constexpr uint32_t kErrorNoneMapped = 1332;      // ERROR_NONE_MAPPED
+// Windows error codes that these calls report: kErrorSuccess, kErrorFileNotFound,
+// kErrorNotEnoughMemory, kErrorInvalidParameter and kErrorMoreData as the registry
+// calls define them (port_registry.h), and two more.
+inline constexpr int32_t kErrorAccessDenied = 5;  // ERROR_ACCESS_DENIED
+inline constexpr int32_t kErrorNoneMapped = 1332;  // ERROR_NONE_MAPPED
 
 // EXTENDED_NAME_FORMAT's NameUniqueId, the only format the backend knows.
 inline constexpr int kNameUniqueId = 6;
@@ -44,7 +43,7 @@ inline constexpr const char kUniqueUserNameVariable[] = "ZELK_PORT_UNIQUE_USER_N
 // with `*size` set to the units needed, terminator included, and the buffer
 // untouched; kErrorInvalidParameter for another format or a null `size`;
 // kErrorNoneMapped when the user has no such name. `error` may be null.
-bool getUserNameExW(int format, char16_t* buffer, uint32_t* size, uint32_t* error);
+bool getUserNameExW(int format, char16_t* buffer, uint32_t* size, int32_t* error);
 
 // setNamedSecurityInfoAllUsers - SetNamedSecurityInfoW(path, SE_FILE_OBJECT,
 // DACL_SECURITY_INFORMATION, ...) with an explicit access list that lets every
@@ -53,6 +52,6 @@ bool getUserNameExW(int format, char16_t* buffer, uint32_t* size, uint32_t* erro
 // `path` is in drive form (port_files.h). Returns kErrorSuccess, or
 // kErrorFileNotFound (the path names nothing), kErrorAccessDenied (the process
 // may not change the file's permissions), kErrorNotEnoughMemory.
-uint32_t setNamedSecurityInfoAllUsers(const char16_t* path);
+int32_t setNamedSecurityInfoAllUsers(const char16_t* path);
 
 }  // namespace zelk::port

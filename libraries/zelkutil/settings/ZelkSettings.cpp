@@ -106,6 +106,18 @@ constexpr char kData[] = "Data";
 constexpr char kName[] = "Name";
 constexpr char kKey[] = "Key";
 
+// m[key] = value without operator[] (whose piecewise construction would make
+// the standard library's std::piecewise_construct an exported symbol of
+// unoptimised builds).
+template <class Map, class Value>
+void assign(Map& m, const std::string& key, Value&& value) {
+  if (auto at = m.find(key); at != m.end()) {
+    at->second = std::forward<Value>(value);
+  } else {
+    m.emplace(key, std::forward<Value>(value));
+  }
+}
+
 // A caller's text is usable when it is not empty and holds no "/".
 bool isName(std::string_view text) { return !text.empty() && text.find('/') == text.npos; }
 
@@ -246,7 +258,7 @@ bool writeValue(State& st, const std::string& section, const std::string& name, 
     s = new TiXmlElement(kSection);
     s->SetAttribute(kName, section);
     st.root->LinkEndChild(s);
-    st.sectionCache[section] = s;
+    assign(st.sectionCache, section, s);
     st.indexedSections.insert(s);
   }
   if (TiXmlElement* d = findData(st, s, name)) {
@@ -265,7 +277,7 @@ bool writeValue(State& st, const std::string& section, const std::string& name, 
   d->SetAttribute(kKey, name);
   d->LinkEndChild(new TiXmlText(value));
   s->LinkEndChild(d);
-  st.dataCache[makeKey(attributeOf(s, kName), name)] = d;
+  assign(st.dataCache, makeKey(attributeOf(s, kName), name), d);
   return true;
 }
 
@@ -384,7 +396,7 @@ bool ZelkSettings::removeData(const TStr& section, const TStr& name) try {
   } else {
     return false;
   }
-  mState->pendingRemovals[key].swap(taken);
+  assign(mState->pendingRemovals, key, std::move(taken));
   if (set != sets.end()) sets.erase(set);
   return true;
 } catch (const std::bad_alloc&) {
@@ -401,7 +413,7 @@ bool ZelkSettings::getSection(const TStr& section, std::map<TStr, TStr>& out) {
       names.emplace(nameOf(v->first), v->second);
     for (auto p = mState->pendingSets.lower_bound(prefix);
          p != mState->pendingSets.end() && inSection(p->first, prefix); ++p)
-      names[nameOf(p->first)] = p->second;
+      assign(names, nameOf(p->first), p->second);
     for (auto r = mState->pendingRemovals.lower_bound(prefix);
          r != mState->pendingRemovals.end() && inSection(r->first, prefix); ++r)
       names.erase(nameOf(r->first));

@@ -19,7 +19,7 @@ bool uniqueUserName(std::string& out) {
   out.clear();
   std::vector<char16_t> buffer(100);
   uint32_t size = static_cast<uint32_t>(buffer.size());
-  uint32_t error = port::kErrorSuccess;
+  int32_t error = port::kErrorSuccess;
   bool ok = port::getUserNameExW(port::kNameUniqueId, buffer.data(), &size, &error);
   if (!ok && error == port::kErrorMoreData) {
     buffer.resize(size);

@@ -32,9 +32,9 @@ bool uniqueName(std::string& name) {
 
 }  // namespace
 
-bool getUserNameExW(int format, char16_t* buffer, uint32_t* size, uint32_t* error) {
-  uint32_t ignored = 0;
-  uint32_t& code = error != nullptr ? *error : ignored;
+bool getUserNameExW(int format, char16_t* buffer, uint32_t* size, int32_t* error) {
+  int32_t ignored = 0;
+  int32_t& code = error != nullptr ? *error : ignored;
   if (size == nullptr || format != kNameUniqueId) {
     code = kErrorInvalidParameter;
     return false;
@@ -68,7 +68,7 @@ bool getUserNameExW(int format, char16_t* buffer, uint32_t* size, uint32_t* erro
   return true;
 }
 
-uint32_t setNamedSecurityInfoAllUsers(const char16_t* path) {
+int32_t setNamedSecurityInfoAllUsers(const char16_t* path) {
   std::string native;
   if (!nativePath(path, native)) return errno == ENOMEM ? kErrorNotEnoughMemory : kErrorFileNotFound;
   struct stat st {};
