@@ -65,13 +65,19 @@ TEST_F(Faults, FailedWritesLeaveTheOldFileWhole) {
     SyscallFault<&SyscallTable::rename> rename(EIO);
     EXPECT_FALSE(s.save(path("f.xml")));
   }
-  {
-    ZelkSettings s;
-    openChanged(s, path("f.xml"));
-    SyscallFault<&SyscallTable::open_memstream> memory(ENOMEM);
-    EXPECT_FALSE(s.save(path("f.xml")));
-  }
   EXPECT_EQ(read("f.xml"), kOld);
+  {
+    // A document that is printed through a C stream in memory (text beside
+    // an element) when that stream cannot be made.
+    const std::string mixed = settingsFile("<Other>text<b/></Other><Section Name=\"A\"><Data Key=\"x\">old</Data></Section>");
+    write("m.xml", mixed);
+    ZelkSettings s;
+    openChanged(s, path("m.xml"));
+    SyscallFault<&SyscallTable::open_memstream> memory(ENOMEM);
+    EXPECT_FALSE(s.save(path("m.xml")));
+    EXPECT_EQ(read("m.xml"), mixed);
+    std::remove(native("m.xml").c_str());
+  }
   EXPECT_EQ(listing(dir.native()), before);
   // And with the calls back, the same store saves.
   ZelkSettings s;

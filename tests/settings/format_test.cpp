@@ -58,6 +58,11 @@ TEST_F(Format, SaveWritesTheDocumentBackAsTinyXmlPrintsIt) {
       {"a second Data of the same key is left alone",
        settingsFile(kSectionA + "<Data Key=\"x\">1</Data><Data Key=\"x\">other</Data>" + kEnd),
        settingsFile(kSectionA + x2 + "        <Data Key=\"x\">other</Data>\n" + kEnd)},
+      {"CDATA and text beside elements elsewhere are written back as Print writes them",
+       settingsFile("<Other>before<b/>after</Other><Cd><![CDATA[ raw <x> ]]></Cd>" + kSectionA +
+                    "<Data Key=\"x\">1</Data>" + kEnd),
+       settingsFile("    <Other>before\n        <b />after\n    </Other>\n"
+                    "    <Cd>\n        <![CDATA[ raw <x> ]]>\n</Cd>\n" + kSectionA + x2 + kEnd)},
       {"a Data element with an element inside is not written",
        settingsFile(kSectionA + "<Data Key=\"x\"><b/></Data>" + kEnd),
        settingsFile(kSectionA + "        <Data Key=\"x\">\n            <b />\n        </Data>\n" + kEnd)},

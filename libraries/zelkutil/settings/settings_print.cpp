@@ -21,6 +21,20 @@ struct Changed {
   std::string before;
 };
 
+// Whether TiXmlPrinter prints the document as Print to a file does: it does,
+// except for CDATA and for text beside other nodes (which Print puts on the
+// line of the element before, and the printer on lines of their own).
+bool printerGivesFileBytes(const TiXmlNode* node) {
+  for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (const TiXmlText* text = child->ToText()) {
+      if (text->CDATA() || node->FirstChild() != node->LastChild()) return false;
+    } else if (!printerGivesFileBytes(child)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void escapeAll(TiXmlNode* node, std::vector<Changed>& changed) {
   std::string escaped;
   if (TiXmlText* text = node->ToText()) {
@@ -92,7 +106,17 @@ bool printDocument(TiXmlDocument& doc, std::string& out) {
   bool ok = false;
   try {
     if (printerPassesHexReferences()) escapeAll(&doc, changed);
-    ok = port::printToText(&printNodes, &doc, out);
+    if (printerGivesFileBytes(&doc)) {
+      // The same bytes, without a C stream in between.
+      TiXmlPrinter printer;
+      printer.SetIndent("    ");
+      printer.SetLineBreak("\n");
+      doc.Accept(&printer);
+      out = printer.Str();
+      ok = true;
+    } else {
+      ok = port::printToText(&printNodes, &doc, out);
+    }
   } catch (...) {
     ok = false;
   }

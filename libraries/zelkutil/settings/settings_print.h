@@ -16,7 +16,10 @@ namespace zelk::settings {
 // "&#x26;#x" (the printer passes the reference "&#x26;" through, and it reads
 // back as "&"); the document is restored afterwards. Every other value keeps
 // TinyXML's bytes. The correction is made only where the printer needs it
-// (printerPassesHexReferences). False when memory ran out.
+// (printerPassesHexReferences). TiXmlPrinter gives the same bytes as Print to
+// a file for a document without CDATA and without text beside other nodes,
+// and prints such documents (faster: no C stream); Print prints the others.
+// False when memory ran out.
 bool printDocument(TiXmlDocument& doc, std::string& out);
 
 // printerPassesHexReferences - whether the TinyXML in use passes "&#x"
