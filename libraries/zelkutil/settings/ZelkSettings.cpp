@@ -135,8 +135,14 @@ void splitKey(const std::string& key, std::string& section, std::string& name) {
   const size_t last = key.rfind('/');
   const size_t before = last == 0 || last == std::string::npos ? std::string::npos : key.rfind('/', last - 1);
   const size_t start = before == std::string::npos ? 0 : before + 1;
-  section = last == std::string::npos ? std::string() : key.substr(start, last - start);
-  name = last == std::string::npos ? key : key.substr(last + 1);
+  // assign reuses the strings' room: one key after another allocates nothing.
+  if (last == std::string::npos) {
+    section.clear();
+    name.assign(key);
+  } else {
+    section.assign(key, start, last - start);
+    name.assign(key, last + 1, std::string::npos);
+  }
 }
 
 bool inSection(const std::string& key, const std::string& prefix) {
@@ -235,9 +241,9 @@ TiXmlElement* findSection(State& st, const std::string& name) {
   return nullptr;
 }
 
-TiXmlElement* findData(State& st, TiXmlElement* section, const std::string& name) {
+// `key` is makeKey of the section's Name attribute and `name`.
+TiXmlElement* findData(State& st, TiXmlElement* section, const std::string& name, const std::string& key) {
   if (section == nullptr || name.empty()) return nullptr;
-  const std::string key = makeKey(attributeOf(section, kName), name);
   if (auto hit = st.dataCache.find(key); hit != st.dataCache.end()) return hit->second;
   if (st.indexedSections.count(section) != 0 && st.repeatedKeys.count(key) == 0) return nullptr;
   for (TiXmlElement* d = section->FirstChildElement(kData); d != nullptr; d = d->NextSiblingElement(kData)) {
@@ -250,7 +256,9 @@ TiXmlElement* findData(State& st, TiXmlElement* section, const std::string& name
   return nullptr;
 }
 
-bool writeValue(State& st, const std::string& section, const std::string& name, const std::string& value) {
+// `key` is makeKey(section, name).
+bool writeValue(State& st, const std::string& section, const std::string& name, const std::string& key,
+                const std::string& value) {
   if (st.root == nullptr || section.empty() || name.empty() || value.empty()) return false;
   TiXmlElement* s = findSection(st, section);
   if (s == nullptr) {
@@ -261,7 +269,7 @@ bool writeValue(State& st, const std::string& section, const std::string& name, 
     assign(st.sectionCache, section, s);
     st.indexedSections.insert(s);
   }
-  if (TiXmlElement* d = findData(st, s, name)) {
+  if (TiXmlElement* d = findData(st, s, name, key)) {
     TiXmlNode* child = d->FirstChild();
     if (child == nullptr) {
       d->LinkEndChild(new TiXmlText(value));
@@ -277,16 +285,17 @@ bool writeValue(State& st, const std::string& section, const std::string& name, 
   d->SetAttribute(kKey, name);
   d->LinkEndChild(new TiXmlText(value));
   s->LinkEndChild(d);
-  assign(st.dataCache, makeKey(attributeOf(s, kName), name), d);
+  assign(st.dataCache, key, d);
   return true;
 }
 
-bool eraseValue(State& st, const std::string& section, const std::string& name) {
+// `key` is makeKey(section, name).
+bool eraseValue(State& st, const std::string& section, const std::string& name, const std::string& key) {
   if (st.root == nullptr || section.empty() || name.empty()) return false;
   TiXmlElement* s = findSection(st, section);
-  TiXmlElement* d = findData(st, s, name);
+  TiXmlElement* d = findData(st, s, name, key);
   if (s == nullptr || d == nullptr) return false;
-  st.dataCache.erase(makeKey(attributeOf(s, kName), name));
+  st.dataCache.erase(key);
   TiXmlNode* parent = d->Parent();
   parent->RemoveChild(d);
   if (s->FirstChild() == nullptr) {
@@ -301,11 +310,11 @@ bool applyPending(State& st) {
   std::string section, name;
   for (const auto& [key, value] : st.pendingSets) {
     splitKey(key, section, name);
-    writeValue(st, section, name, value);
+    writeValue(st, section, name, key, value);
   }
   for (const auto& entry : st.pendingRemovals) {
     splitKey(entry.first, section, name);
-    eraseValue(st, section, name);
+    eraseValue(st, section, name, entry.first);
   }
   return true;
 }
