@@ -344,8 +344,20 @@ Presence presenceOf(const std::u16string& wide) {
 
 ZelkSettings::ZelkSettings() : ZelkSettings(false) {}
 
-ZelkSettings::ZelkSettings(bool shared)
-    : mbShared(shared), mbLoaded(false), mState(new (std::nothrow) ZelkSettingsState()) {}
+namespace {
+
+// A new state, or null when memory runs out.
+ZelkSettingsState* newState() {
+  try {
+    return new ZelkSettingsState();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+ZelkSettings::ZelkSettings(bool shared) : mbShared(shared), mbLoaded(false), mState(newState()) {}
 
 ZelkSettings::~ZelkSettings() { delete mState; }
 
