@@ -220,7 +220,10 @@ bool readDocument(State& st) {
       if (primary && !st.dataCache.emplace(composite, d).second) st.repeatedKeys.insert(composite);
       const TiXmlNode* child = d->FirstChild();
       const TiXmlText* text = child != nullptr ? child->ToText() : nullptr;
-      st.values.emplace(std::move(composite), text != nullptr ? text->ValueStr() : std::string());
+      // Keys often come in order (a save appends new keys in key order): the
+      // end is the place to try first; emplace_hint keeps an earlier occurrence.
+      st.values.emplace_hint(st.values.end(), std::move(composite),
+                             text != nullptr ? text->ValueStr() : std::string());
     }
   }
   return !st.values.empty();
@@ -369,9 +372,9 @@ bool ZelkSettings::setData(const TStr& section, const TStr& name, const TStr& va
   std::string key = makeKey(textOf(section), textOf(name));
   std::string text(textOf(value));
   auto& sets = mState->pendingSets;
-  auto at = sets.find(key);
-  if (at == sets.end()) {
-    sets.emplace(key, std::move(text));
+  auto at = sets.lower_bound(key);
+  if (at == sets.end() || at->first != key) {
+    sets.emplace_hint(at, key, std::move(text));
   } else {
     at->second.swap(text);
   }
