@@ -131,6 +131,46 @@ TEST_F(File, MissingDirectoriesAreMade) {
   EXPECT_FALSE(t.save(TPath("")));
 }
 
+// The caches filled on reading answer as walking the document would, also
+// where a name or a key appears twice: removing the first finds the next.
+TEST_F(File, RepeatedSectionsAndKeys) {
+  const std::string b = "    <Section Name=\"B\">\n        <Data Key=\"b\">1</Data>\n    </Section>\n";
+  ZelkSettings s;
+  ASSERT_TRUE(s.parse(settingsFile("<Section Name=\"A\"><Data Key=\"x\">1</Data><Data Key=\"x\">dup</Data></Section>"
+                                   "<Section Name=\"A\"><Data Key=\"y\">2</Data></Section>" + b)
+                          .c_str()));
+  EXPECT_EQ(sectionOf(s, "A"), (Section{{"x", "1"}, {"y", "2"}}));
+  ASSERT_TRUE(s.removeData("A", "x"));
+  ASSERT_TRUE(s.removeData("A", "y"));
+  ASSERT_TRUE(s.setData("A", "z", "3"));
+  // Without a remembered file each save applies the changes to the document in
+  // memory: the first removes the first x (y is looked for in the first A only),
+  // the second the next x.
+  ASSERT_TRUE(s.save(path("r.xml")));
+  const std::string secondA = "    <Section Name=\"A\">\n        <Data Key=\"y\">2</Data>\n    </Section>\n";
+  EXPECT_EQ(read("r.xml"), settingsFile("    <Section Name=\"A\">\n        <Data Key=\"x\">dup</Data>\n"
+                                        "        <Data Key=\"z\">3</Data>\n    </Section>\n" + secondA + b));
+  ASSERT_TRUE(s.save(path("r.xml")));
+  EXPECT_EQ(read("r.xml"), settingsFile("    <Section Name=\"A\">\n        <Data Key=\"z\">3</Data>\n    </Section>\n" +
+                                        secondA + b));
+  // When the first A is gone, the next A is the section of its name.
+  ZelkSettings t;
+  ASSERT_TRUE(t.open(path("r.xml")));
+  ASSERT_TRUE(t.removeData("A", "z"));
+  ASSERT_TRUE(t.save(path("r.xml")));
+  EXPECT_EQ(read("r.xml"), settingsFile(secondA + b));
+  ZelkSettings u;
+  ASSERT_TRUE(u.parse(settingsFile("<Section Name=\"A\"><Data Key=\"x\">1</Data></Section>"
+                                   "<Section Name=\"A\"><Data Key=\"y\">2</Data></Section>" + b)
+                          .c_str()));
+  ASSERT_TRUE(u.removeData("A", "x"));
+  ASSERT_TRUE(u.save(path("u.xml")));
+  ASSERT_TRUE(u.setData("A", "n", "new"));
+  ASSERT_TRUE(u.save(path("u.xml")));
+  EXPECT_EQ(read("u.xml"), settingsFile("    <Section Name=\"A\">\n        <Data Key=\"y\">2</Data>\n"
+                                        "        <Data Key=\"n\">new</Data>\n    </Section>\n" + b));
+}
+
 // Files that open refuses without crashing, hanging or leaking; the store is
 // left not loaded, and a following save writes nothing.
 TEST_F(File, HostileFilesAreRefused) {
