@@ -8,6 +8,7 @@
 #include <zelkutil/TLock.h>
 #include <zelkutil/TProcess.h>
 #include <zelkutil/ZelkMutex.h>
+#include <zelkutil/ZelkSettings.h>
 
 #include <cstdio>
 

@@ -8,6 +8,7 @@ zelk=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 printf 'abc' >"$dir/in.txt"
+printf '<ZelkSettings><Section Name="A"><Data Key="x">1</Data></Section></ZelkSettings>' >"$dir/s.xml"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -29,6 +30,8 @@ cases=(
   "zelk run:run --split a"
   "zelk run:run /bin/echo relayed"
   "zelk lock:lock zelk-output-test -- /bin/echo held"
+  "zelk settings:settings $dir/s.xml"
+  "zelk settings:settings $dir/s.xml get A x"
 )
 
 # Every command that zelk --help lists is checked with --help at least.

@@ -37,3 +37,6 @@ void runHelp();
 
 int lockRun(int argc, char** argv);
 void lockHelp();
+
+int settingsRun(int argc, char** argv);
+void settingsHelp();

@@ -38,6 +38,8 @@ const Command kCommands[] = {
      "launch a program as the library does, relaying its input and output", runRun, runHelp, true},
     {"lock", "zelk lock NAME [-w MS] -- COMMAND [ARGS...]",
      "run a command while holding a named mutex", lockRun, lockHelp, true},
+    {"settings", "zelk settings [--shared] FILE [get SECTION NAME | set SECTION NAME VALUE | remove SECTION NAME | remove-section SECTION]",
+     "list, read and change a settings file, merging with other processes", settingsRun, settingsHelp},
 };
 
 // The commands, one line each, for the help and for the usage errors.

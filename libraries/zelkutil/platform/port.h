@@ -30,6 +30,8 @@
 //                    FreeLibrary)
 //   port_process.h   anonymous pipes, CreateProcessW, OpenProcess, CloseHandle
 //   port_mutex.h     named mutexes (CreateMutexW, WaitForSingleObject, ReleaseMutex)
+//   port_security.h  GetUserNameExW (NameUniqueId), SetNamedSecurityInfoW (all users)
+//   port_filewrite.h replacing a file's content in one step; printing into memory
 //
 // Every tunable default of the POSIX backend is read from an environment variable
 // named ZELK_PORT_*, listed in docs/platform.md.
@@ -38,6 +40,7 @@
 #include "platform/port_cmdline.h"
 #include "platform/port_env.h"
 #include "platform/port_fileread.h"
+#include "platform/port_filewrite.h"
 #include "platform/port_files.h"
 #include "platform/port_pump.h"
 #include "platform/port_locale.h"
@@ -45,4 +48,5 @@
 #include "platform/port_shell.h"
 #include "platform/port_mutex.h"
 #include "platform/port_process.h"
+#include "platform/port_security.h"
 #include "platform/port_text.h"

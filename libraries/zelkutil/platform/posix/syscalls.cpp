@@ -60,6 +60,16 @@ void* mmap(void* address, size_t length, int protection, int flags, int fd, off_
   return ::mmap(address, length, protection, flags, fd, offset);
 }
 int munmap(void* address, size_t length) { return ::munmap(address, length); }
+int lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
+int chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
+int fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+  return ::fallocate(fd, mode, offset, length);
+}
+uid_t geteuid() { return ::geteuid(); }
+pid_t getpid() { return ::getpid(); }
+FILE* open_memstream(char** buffer, size_t* size) { return ::open_memstream(buffer, size); }
 }  // namespace real
 
 constexpr std::string_view kNames[] = {

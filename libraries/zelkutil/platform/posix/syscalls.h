@@ -73,7 +73,15 @@ namespace zelk::port::posix {
   X(flock, int, (int fd, int operation))                                        \
   X(mmap, void*, (void* address, size_t length, int protection, int flags,      \
                   int fd, off_t offset))                                        \
-  X(munmap, int, (void* address, size_t length))
+  X(munmap, int, (void* address, size_t length))                                \
+  X(lstat, int, (const char* path, struct stat* st))                            \
+  X(chmod, int, (const char* path, mode_t mode))                                \
+  X(fchmod, int, (int fd, mode_t mode))                                         \
+  X(fchown, int, (int fd, uid_t owner, gid_t group))                            \
+  X(fallocate, int, (int fd, int mode, off_t offset, off_t length))             \
+  X(geteuid, uid_t, ())                                                         \
+  X(getpid, pid_t, ())                                                          \
+  X(open_memstream, FILE*, (char** buffer, size_t* size))
 
 // The table: one pointer per call, named after the call.
 struct SyscallTable {

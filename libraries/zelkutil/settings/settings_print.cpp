@@ -1,0 +1,129 @@
+// settings_print.cpp - printing a settings document with the "&#x" correction.
+#include "settings/settings_print.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "platform/port_filewrite.h"
+
+namespace zelk::settings {
+namespace {
+
+constexpr std::string_view kHexReference = "&#x";
+constexpr std::string_view kEscapedAmpersand = "&#x26;";
+
+// A value changed for the printing, with what it held before.
+struct Changed {
+  TiXmlText* text;
+  TiXmlAttribute* attribute;
+  std::string before;
+};
+
+// Whether TiXmlPrinter prints the document as Print to a file does: it does,
+// except for CDATA and for text beside other nodes (which Print puts on the
+// line of the element before, and the printer on lines of their own).
+bool printerGivesFileBytes(const TiXmlNode* node) {
+  for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (const TiXmlText* text = child->ToText()) {
+      if (text->CDATA() || node->FirstChild() != node->LastChild()) return false;
+    } else if (!printerGivesFileBytes(child)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void escapeAll(TiXmlNode* node, std::vector<Changed>& changed) {
+  std::string escaped;
+  if (TiXmlText* text = node->ToText()) {
+    // CDATA is printed as it is and holds no references.
+    if (!text->CDATA() && escapeHexReferences(text->ValueStr(), escaped)) {
+      changed.push_back({text, nullptr, text->ValueStr()});
+      text->SetValue(escaped);
+    }
+    return;
+  }
+  if (TiXmlElement* element = node->ToElement()) {
+    for (TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+      if (escapeHexReferences(a->ValueStr(), escaped)) {
+        changed.push_back({nullptr, a, a->ValueStr()});
+        a->SetValue(escaped);
+      }
+    }
+  }
+  for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+    escapeAll(child, changed);
+}
+
+void restore(std::vector<Changed>& changed) {
+  for (Changed& c : changed) {
+    if (c.text != nullptr) {
+      c.text->SetValue(c.before);
+    } else {
+      c.attribute->SetValue(c.before);
+    }
+  }
+}
+
+bool printNodes(FILE* stream, void* doc) {
+  static_cast<TiXmlDocument*>(doc)->Print(stream, 0);
+  return true;
+}
+
+}  // namespace
+
+bool escapeHexReferences(const std::string& value, std::string& out) {
+  size_t at = value.find(kHexReference);
+  if (at == std::string::npos) return false;
+  out.clear();
+  size_t from = 0;
+  for (; at != std::string::npos; at = value.find(kHexReference, from)) {
+    out.append(value, from, at - from);
+    out += kEscapedAmpersand;
+    from = at + 1;  // the "#x" that followed the ampersand is written as text
+  }
+  out.append(value, from, std::string::npos);
+  return true;
+}
+
+bool printerPassesHexReferences() {
+  // -1 until asked; the answer is the same for every thread.
+  static std::atomic<int> passes{-1};
+  int known = passes.load(std::memory_order_relaxed);
+  if (known < 0) {
+    std::string printed;
+    TiXmlBase::EncodeString("&#x41;", &printed);  // may throw bad_alloc: asked again next time
+    known = printed == "&#x41;" ? 1 : 0;
+    passes.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
+
+bool printDocument(TiXmlDocument& doc, std::string& out) {
+  std::vector<Changed> changed;
+  bool ok = false;
+  try {
+    if (printerPassesHexReferences()) escapeAll(&doc, changed);
+    if (printerGivesFileBytes(&doc)) {
+      // The same bytes, without a C stream in between.
+      TiXmlPrinter printer;
+      printer.SetIndent("    ");
+      printer.SetLineBreak("\n");
+      doc.Accept(&printer);
+      out = printer.Str();
+      ok = true;
+    } else {
+      ok = port::printToText(&printNodes, &doc, out);
+    }
+  } catch (...) {
+    ok = false;
+  }
+  // Restoring assigns strings that were just held: the memory is there.
+  restore(changed);
+  if (!ok) out.clear();
+  return ok;
+}
+
+}  // namespace zelk::settings
