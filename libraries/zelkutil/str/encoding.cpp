@@ -318,6 +318,16 @@ int32_t convertLoop(const Byte* src, int32_t len, Byte* dst, int32_t size) {
   char32_t last = 1;
   bool longZero = false;
   while (i < len && o < size) {
+    // The run steps take ASCII too (with SSE2 sixteen units at a time), so they go first.
+    if constexpr (kUtf8Run<From, To> || kUtf16Run<From, To>) {
+      if (fastOpen<From, To>(encState)) {
+        const int32_t next = convertRun<From, To>(src, len, i, dst, size, o);
+        if (next != i) {
+          i = next;
+          continue;
+        }
+      }
+    }
     if (fastOpen<From, To>(encState) && len - i >= From::kUnit && From::asciiIn1(src + i)) {
       if (len - i >= kBlock * From::kUnit && size - o >= kBlock * To::kUnit && From::asciiIn8(src + i)) {
         // Straight-line stores: the loop's own branch would be the hot one.
@@ -332,15 +342,6 @@ int32_t convertLoop(const Byte* src, int32_t len, Byte* dst, int32_t size) {
       i += From::kUnit;
       o += To::kUnit;
       continue;
-    }
-    if constexpr (kUtf8Run<From, To> || kUtf16Run<From, To>) {
-      if (fastOpen<From, To>(encState)) {
-        const int32_t next = convertRun<From, To>(src, len, i, dst, size, o);
-        if (next != i) {
-          i = next;
-          continue;
-        }
-      }
     }
     const int32_t used = From::decode(src + i, len - i, last, decState);
     if (used == 0) return kFailed;

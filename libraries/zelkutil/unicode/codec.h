@@ -272,12 +272,102 @@ inline bool asciiBytes8(const Byte* p) {
 }
 
 #if ZELK_UNICODE_SSE2
+inline uint32_t maskBits(__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+inline __m128i splat8(int b) { return _mm_set1_epi8(static_cast<char>(b)); }
+inline __m128i splat16(int u) { return _mm_set1_epi16(static_cast<short>(u)); }
+inline __m128i loadBlock(const Byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void storeBlock(Byte* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// Bytes of every 16-bit lane swapped.
+inline __m128i swapUnits(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+// m ? a : b, for lane masks m of all-ones or all-zeros.
+inline __m128i selectLanes(__m128i m, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+// Set bits of a 16-bit mask (the POPCNT instruction is not part of the base set).
+inline uint32_t bitCount16(uint32_t x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return (x + (x >> 8)) & 0x1Fu;
+}
+
 // Byte sums of the two halves of a vector of small per-byte counts, added to `acc`.
 inline __m128i addByteSums(__m128i acc, __m128i counts) {
   return _mm_add_epi64(acc, _mm_sad_epu8(counts, _mm_setzero_si128()));
 }
 inline int64_t byteSumsTotal(__m128i acc) {
   return static_cast<int64_t>(_mm_cvtsi128_si64(acc)) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+}
+
+// The classes of the sixteen UTF-8 bytes of a block that checkUtf8Block found well formed.
+struct Utf8Block {
+  __m128i contV;      // lanes of continuation bytes
+  __m128i ge4V;       // lanes of four-byte leads
+  uint32_t cont;      // mask of continuation bytes
+  uint32_t carryOut;  // continuation bytes the block's last, cut character still needs
+};
+
+// Whether the sixteen bytes v continue well-formed UTF-8 without a zero byte: `prev`
+// holds the same bytes one position earlier (the byte before the block first; any
+// byte when the block begins a character), `high` the mask of bytes from 0x80 up,
+// `carryIn` the continuation bytes that the previous block's cut character still
+// needs (mask bits from bit 0). Every lead must be C2..F4, every continuation byte
+// one that a lead announces, and the second byte after E0, ED, F0 and F4 in its
+// narrower range. On success fills `b`.
+inline bool checkUtf8Block(__m128i v, __m128i prev, uint32_t high, uint32_t carryIn, Utf8Block& b) {
+  const __m128i zeroV = _mm_setzero_si128();
+  // Signed bytes: 0x80..0xBF are below -64, leads from 0xC0 up are -64..-1, and
+  // ASCII bytes are positive, so the comparisons above the leads keep the high ones.
+  const __m128i contV = _mm_cmplt_epi8(v, splat8(0xC0));
+  const __m128i ge4V = _mm_and_si128(_mm_cmpgt_epi8(v, splat8(0xEF)), _mm_cmplt_epi8(v, zeroV));
+  const uint32_t zero = maskBits(_mm_cmpeq_epi8(v, zeroV));
+  const uint32_t cont = maskBits(contV);
+  const uint32_t ge3 = maskBits(_mm_cmpgt_epi8(v, splat8(0xDF))) & high;
+  const uint32_t ge4 = maskBits(ge4V);
+  const uint32_t lead = high & ~cont;
+  const uint32_t invalid = maskBits(_mm_or_si128(_mm_cmpgt_epi8(v, splat8(0xF4)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(v, splat8(0xC0)),
+                                                              _mm_cmpeq_epi8(v, splat8(0xC1))))) &
+                           high;
+  const __m128i belowA0 = _mm_cmplt_epi8(v, splat8(0xA0)), below90 = _mm_cmplt_epi8(v, splat8(0x90));
+  const __m128i narrow = _mm_and_si128(
+      contV, _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(prev, splat8(0xE0)), belowA0),
+                                       _mm_andnot_si128(belowA0, _mm_cmpeq_epi8(prev, splat8(0xED)))),
+                          _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(prev, splat8(0xF0)), below90),
+                                       _mm_andnot_si128(below90, _mm_cmpeq_epi8(prev, splat8(0xF4))))));
+  const uint32_t expected = (lead << 1) | (ge3 << 2) | (ge4 << 3) | carryIn;
+  if ((zero | invalid | maskBits(narrow)) != 0 || (expected & 0xFFFF) != cont) return false;
+  b.contV = contV;
+  b.ge4V = ge4V;
+  b.cont = cont;
+  b.carryOut = expected >> 16;
+  return true;
+}
+
+// When the blocks of a data walk stop before something they do not take, the walk
+// goes on one character at a time; the blocks are tried again sixteen bytes further
+// on, not after every character, so that a block with one anomaly late in it is not
+// checked again and again.
+struct BlockRetry {
+  int32_t at;
+  // Runs `blocks` at i when due and sixteen bytes are left; true when it got further.
+  template <class Blocks>
+  bool step(int32_t& i, int32_t len, Blocks blocks) {
+    if (i < at || len - i < 16) return false;
+    const int32_t next = blocks();
+    at = next + 16;
+    if (next == i) return false;
+    i = next;
+    return true;
+  }
+};
+
+// The start of the character that a run of blocks left cut at i: the last lead
+// among the (at most three) bytes before i.
+inline int32_t utf8CutStart(const Byte* src, int32_t i) {
+  int32_t k = 1;
+  while ((src[i - k] & 0xC0) == 0x80) ++k;
+  return i - k;
 }
 
 // UTF-8 text from i (a character boundary; sixteen bytes readable) sixteen bytes at a
@@ -288,8 +378,6 @@ inline int64_t byteSumsTotal(__m128i acc) {
 // tail is not checked is taken back. Returns the character boundary reached.
 template <bool CountFours>
 inline int32_t utf8Stride16(const Byte* src, int32_t len, int32_t i, int64_t& units) {
-  auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
-  auto s8 = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
   const __m128i zeroV = _mm_setzero_si128();
   uint32_t carry = 0;  // continuation bytes the last block's cut character still needs
   __m128i acc = zeroV;
@@ -297,53 +385,156 @@ inline int32_t utf8Stride16(const Byte* src, int32_t len, int32_t i, int64_t& un
   const int32_t start = i;
   while (len - i >= 16) {
     const Byte* p = src + i;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const uint32_t high = bits(v);
-    const uint32_t zero = bits(_mm_cmpeq_epi8(v, zeroV));
+    const __m128i v = loadBlock(p);
+    const uint32_t high = maskBits(v);
     if ((high | carry) == 0) {
-      if (zero != 0) break;
+      if (maskBits(_mm_cmpeq_epi8(v, zeroV)) != 0) break;
       ascii += 16;
       i += 16;
       continue;
     }
-    // Signed bytes: 0x80..0xBF are below -64, leads from 0xC0 up are -64..-1, and
-    // ASCII bytes are positive, so the comparisons above the leads keep the high ones.
-    const __m128i contV = _mm_cmplt_epi8(v, s8(0xC0));
-    const __m128i ge4V = _mm_and_si128(_mm_cmpgt_epi8(v, s8(0xEF)), _mm_cmplt_epi8(v, zeroV));
-    const uint32_t cont = bits(contV);
-    const uint32_t ge3 = bits(_mm_cmpgt_epi8(v, s8(0xDF))) & high;
-    const uint32_t ge4 = bits(ge4V);
-    const uint32_t lead = high & ~cont;
-    const uint32_t invalid = bits(_mm_or_si128(_mm_cmpgt_epi8(v, s8(0xF4)),
-                                               _mm_or_si128(_mm_cmpeq_epi8(v, s8(0xC0)), _mm_cmpeq_epi8(v, s8(0xC1))))) &
-                             high;
-    // The second byte after E0, ED, F0 and F4 has a narrower range; the byte before
-    // the first one here is irrelevant at the start (no continuation may stand there).
-    const __m128i prev = i > start ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)) : _mm_slli_si128(v, 1);
-    const __m128i belowA0 = _mm_cmplt_epi8(v, s8(0xA0)), below90 = _mm_cmplt_epi8(v, s8(0x90));
-    const __m128i narrow = _mm_and_si128(
-        contV, _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(prev, s8(0xE0)), belowA0),
-                                         _mm_andnot_si128(belowA0, _mm_cmpeq_epi8(prev, s8(0xED)))),
-                            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(prev, s8(0xF0)), below90),
-                                         _mm_andnot_si128(below90, _mm_cmpeq_epi8(prev, s8(0xF4))))));
-    const uint32_t expected = (lead << 1) | (ge3 << 2) | (ge4 << 3) | carry;
-    if ((zero | invalid | bits(narrow)) != 0 || (expected & 0xFFFF) != cont) break;
-    carry = expected >> 16;
+    // The byte before the first one here is irrelevant at the start (no continuation
+    // may stand there).
+    const __m128i prev = i > start ? loadBlock(p - 1) : _mm_slli_si128(v, 1);
+    Utf8Block b;
+    if (!checkUtf8Block(v, prev, high, carry, b)) break;
+    carry = b.carryOut;
     // One for every byte but a continuation byte, one more for a four-byte lead.
-    __m128i counts = _mm_add_epi8(contV, s8(1));
-    if constexpr (CountFours) counts = _mm_sub_epi8(counts, ge4V);
+    __m128i counts = _mm_add_epi8(b.contV, splat8(1));
+    if constexpr (CountFours) counts = _mm_sub_epi8(counts, b.ge4V);
     acc = addByteSums(acc, counts);
     i += 16;
   }
   int64_t n = ascii + byteSumsTotal(acc);
   if (carry != 0) {
-    // The last lead among the last three bytes checked begins the cut character.
-    int32_t k = 1;
-    while ((src[i - k] & 0xC0) == 0x80) ++k;
-    i -= k;
+    i = utf8CutStart(src, i);
     n -= CountFours && src[i] >= 0xF0 ? 2 : 1;
   }
   units += n;
+  return i;
+}
+
+// The code points of the characters that end in a block, each at the lane of its
+// last byte, from the bytes at that lane and the three before it (b0 .. b3, one per
+// 16-bit lane; the lane's byte and those before it are well formed): `low` the low
+// 16 bits, `high` the bits above for a four-byte character (lanes where `four` is
+// set). Lanes where no character ends hold what they hold.
+inline void utf8EndValues(__m128i b0, __m128i b1, __m128i b2, __m128i b3, __m128i& low, __m128i& four) {
+  const __m128i ascii = _mm_cmplt_epi16(b0, splat16(0x80));
+  // b2 is the lead of a three-byte character, b3 that of a four-byte one; before
+  // the lead of a shorter character stands an ASCII or a continuation byte.
+  const __m128i three = _mm_cmpgt_epi16(b2, splat16(0xDF));
+  four = _mm_cmpgt_epi16(b3, splat16(0xEF));
+  const __m128i b2Bits = _mm_or_si128(_mm_and_si128(three, splat16(0x0F)), _mm_and_si128(four, splat16(0x3F)));
+  const __m128i cont6 = splat16(0x3F);
+  const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(b0, cont6), _mm_slli_epi16(_mm_and_si128(b1, cont6), 6)),
+                                 _mm_slli_epi16(_mm_and_si128(b2, b2Bits), 12));
+  low = selectLanes(ascii, b0, v);
+}
+// Bits 16..20 of the code point of a four-byte character ending at the lane.
+inline __m128i utf8FourHigh(__m128i b2, __m128i b3) {
+  return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(b2, 4), splat16(3)), _mm_slli_epi16(_mm_and_si128(b3, splat16(7)), 2));
+}
+
+// The data of well-formed UTF-8 text from i (a character boundary) into UTF-16
+// (Unit 2, in the order BigEndian gives) or UTF-32 (Unit 4, machine order), sixteen
+// bytes at a time, while a block holds no zero and nothing ill formed and its output
+// fits (with four bytes to spare, which are put back as they were). Every lane's
+// value is computed at once; the values of the lanes where a character ends are then
+// packed by stores that advance only at those lanes, without branches. A character
+// cut by the end of a block is carried into the next; one whose tail is not checked
+// is taken back. Returns the character boundary reached and advances `o`.
+template <int Unit, bool BigEndian>
+inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, int32_t size, int32_t& o) {
+  static_assert(Unit == 2 || Unit == 4);
+  const __m128i zeroV = _mm_setzero_si128();
+  const int32_t start = i;
+  int32_t w = o;
+  uint32_t carry = 0;
+  alignas(16) Byte lanes[64];
+  while (len - i >= 16) {
+    const Byte* p = src + i;
+    const __m128i v = loadBlock(p);
+    const uint32_t high = maskBits(v);
+    if ((high | carry) == 0) {
+      // Sixteen ASCII bytes, widened.
+      if (maskBits(_mm_cmpeq_epi8(v, zeroV)) != 0 || size - w < 16 * Unit) break;
+      if constexpr (Unit == 2) {
+        storeBlock(dst + w, BigEndian ? _mm_unpacklo_epi8(zeroV, v) : _mm_unpacklo_epi8(v, zeroV));
+        storeBlock(dst + w + 16, BigEndian ? _mm_unpackhi_epi8(zeroV, v) : _mm_unpackhi_epi8(v, zeroV));
+      } else {
+        const __m128i lo = _mm_unpacklo_epi8(v, zeroV), hi = _mm_unpackhi_epi8(v, zeroV);
+        storeBlock(dst + w, _mm_unpacklo_epi16(lo, zeroV));
+        storeBlock(dst + w + 16, _mm_unpackhi_epi16(lo, zeroV));
+        storeBlock(dst + w + 32, _mm_unpacklo_epi16(hi, zeroV));
+        storeBlock(dst + w + 48, _mm_unpackhi_epi16(hi, zeroV));
+      }
+      w += 16 * Unit;
+      i += 16;
+      continue;
+    }
+    // The bytes one, two and three positions earlier; at the start of the run those
+    // before it are never read (a character begins there).
+    const bool first = i == start;
+    const __m128i prev1 = first ? _mm_slli_si128(v, 1) : loadBlock(p - 1);
+    Utf8Block b;
+    if (!checkUtf8Block(v, prev1, high, carry, b)) break;
+    const __m128i prev2 = first ? _mm_slli_si128(v, 2) : loadBlock(p - 2);
+    const __m128i prev3 = first ? _mm_slli_si128(v, 3) : loadBlock(p - 3);
+    // A character ends at each byte not followed by a continuation byte.
+    const uint32_t ends = ~((b.cont >> 1) | ((b.carryOut & 1) << 15)) & 0xFFFF;
+    const uint32_t fours = maskBits(_mm_and_si128(_mm_cmpgt_epi8(prev3, splat8(0xEF)), _mm_cmplt_epi8(prev3, zeroV))) & ends;
+    const int32_t out = Unit * static_cast<int32_t>(bitCount16(ends) + (Unit == 2 ? bitCount16(fours) : 0));
+    if (size - w < out + 4) break;
+    __m128i low[2], four[2];
+    const __m128i b0[2] = {_mm_unpacklo_epi8(v, zeroV), _mm_unpackhi_epi8(v, zeroV)};
+    const __m128i b1[2] = {_mm_unpacklo_epi8(prev1, zeroV), _mm_unpackhi_epi8(prev1, zeroV)};
+    const __m128i b2[2] = {_mm_unpacklo_epi8(prev2, zeroV), _mm_unpackhi_epi8(prev2, zeroV)};
+    const __m128i b3[2] = {_mm_unpacklo_epi8(prev3, zeroV), _mm_unpackhi_epi8(prev3, zeroV)};
+    for (int h = 0; h < 2; ++h) utf8EndValues(b0[h], b1[h], b2[h], b3[h], low[h], four[h]);
+    uint8_t saved[4];
+    std::memcpy(saved, dst + w + out, 4);
+    if (Unit == 2 && fours == 0) {
+      // One unit a lane.
+      for (int h = 0; h < 2; ++h) storeBlock(lanes + 16 * h, BigEndian ? swapUnits(low[h]) : low[h]);
+#pragma GCC unroll 16
+      for (int k = 0; k < 16; ++k) {
+        std::memcpy(dst + w, lanes + 2 * k, 2);
+        w += 2 * static_cast<int32_t>((ends >> k) & 1);
+      }
+    } else {
+      for (int h = 0; h < 2; ++h) {
+        __m128i lo, hi;
+        if constexpr (Unit == 2) {
+          // A four-byte character's surrogate pair, else the unit and any second one.
+          const __m128i top = utf8FourHigh(b2[h], b3[h]);
+          const __m128i lead = _mm_add_epi16(_mm_or_si128(_mm_slli_epi16(top, 6), _mm_srli_epi16(low[h], 10)),
+                                             splat16(0xD800 - 0x40));
+          const __m128i trail = _mm_or_si128(_mm_and_si128(low[h], splat16(0x3FF)), splat16(0xDC00));
+          __m128i u1 = selectLanes(four[h], lead, low[h]), u2 = trail;
+          if (BigEndian) u1 = swapUnits(u1), u2 = swapUnits(u2);
+          lo = _mm_unpacklo_epi16(u1, u2);
+          hi = _mm_unpackhi_epi16(u1, u2);
+        } else {
+          const __m128i top = _mm_and_si128(four[h], utf8FourHigh(b2[h], b3[h]));
+          lo = _mm_unpacklo_epi16(low[h], top);
+          hi = _mm_unpackhi_epi16(low[h], top);
+        }
+        storeBlock(lanes + 32 * h, lo);
+        storeBlock(lanes + 32 * h + 16, hi);
+      }
+#pragma GCC unroll 16
+      for (int k = 0; k < 16; ++k) {
+        std::memcpy(dst + w, lanes + 4 * k, 4);
+        w += Unit * static_cast<int32_t>(((ends >> k) & 1) + (Unit == 2 ? (fours >> k) & 1 : 0));
+      }
+    }
+    std::memcpy(dst + w, saved, 4);
+    carry = b.carryOut;
+    i += 16;
+  }
+  if (carry != 0) i = utf8CutStart(src, i);
+  o = w;
   return i;
 }
 #endif
@@ -387,7 +578,14 @@ template <int Unit, bool BigEndian>
                                          int32_t& o) {
   static_assert(Unit == 2 || Unit == 4);
   int32_t w = o;
-  while (len - i >= 4 && size - w >= 4) {
+#if ZELK_UNICODE_SSE2
+  BlockRetry retry{i};
+#endif
+  for (;;) {
+#if ZELK_UNICODE_SSE2
+    if (retry.step(i, len, [&] { return utf8Blocks<Unit, BigEndian>(src, len, i, dst, size, w); })) continue;
+#endif
+    if (len - i < 4 || size - w < 4) break;
     char32_t cp;
     const int32_t n = utf8Plain(src + i, cp);
     if (n == 0) break;
@@ -522,6 +720,95 @@ inline int32_t utf16Stride8(const Byte* src, int32_t len, int32_t i, int64_t& co
 }
 #endif
 
+#if ZELK_UNICODE_SSE2
+// The data of UTF-16 text from i (a character boundary) into UTF-8, eight units at a
+// time, while a block holds no zero unit and every surrogate in it is in a
+// well-formed pair, and its output fits (with four bytes to spare, which are put back
+// as they were). Every lane's UTF-8 form (up to four bytes) is computed at once and
+// the forms are packed by stores that advance by each one's length, without
+// branches: a high surrogate's lane takes the pair's four bytes (its low half is
+// read from the unit after it, in the next block at the last lane), the low half's
+// lane none. Returns the character boundary reached and advances `o`.
+template <bool BigEndian>
+inline int32_t utf16Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, int32_t size, int32_t& o) {
+  const __m128i zeroV = _mm_setzero_si128();
+  auto laneBits = [](__m128i m) { return maskBits(_mm_packs_epi16(m, m)) & 0xFFu; };
+  auto loadUnits = [](const Byte* p) {
+    const __m128i v = loadBlock(p);
+    return BigEndian != kNativeBigEndian ? swapUnits(v) : v;
+  };
+  int32_t w = o;
+  uint32_t pairOpen = 0;  // the last block ended on a high surrogate, its low half is next
+  alignas(16) Byte forms[32];
+  while (len - i >= 16) {
+    const __m128i v = loadUnits(src + i);
+    if (maskBits(_mm_cmpeq_epi16(v, zeroV)) != 0) break;
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, splat16(0xFF80)), zeroV);
+    if (maskBits(ascii) == 0xFFFF) {
+      if (size - w < 8) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + w), _mm_packus_epi16(v, v));
+      w += 8;
+      i += 16;
+      continue;
+    }
+    const __m128i next = len - i >= 18 ? loadUnits(src + i + 2) : _mm_srli_si128(v, 2);
+    const __m128i highV = _mm_cmpeq_epi16(_mm_and_si128(v, splat16(0xFC00)), splat16(0xD800));
+    const __m128i lowV = _mm_cmpeq_epi16(_mm_and_si128(v, splat16(0xFC00)), splat16(0xDC00));
+    const uint32_t highs = laneBits(highV), lows = laneBits(lowV);
+    const uint32_t lowNext = laneBits(_mm_cmpeq_epi16(_mm_and_si128(next, splat16(0xFC00)), splat16(0xDC00)));
+    if ((highs & ~lowNext) != 0 || (lows & ~((highs << 1) | pairOpen)) != 0) break;
+    const __m128i upTo2 = _mm_cmpeq_epi16(_mm_and_si128(v, splat16(0xF800)), zeroV);
+    // Bytes per lane: 3, one less below 0x800 and below 0x80, one more for a high
+    // half, none for a low half.
+    const __m128i lengths = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(splat16(3), _mm_add_epi16(ascii, upTo2)), highV),
+                                          _mm_add_epi16(lowV, _mm_add_epi16(lowV, lowV)));
+    const uint64_t lengthBytes = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(lengths, lengths)));
+    const int32_t out = static_cast<int32_t>((lengthBytes * 0x0101010101010101ull) >> 56);
+    if (size - w < out + 4) break;
+    const __m128i c6 = splat16(0x3F), c80 = splat16(0x80);
+    // Two bytes: C0 | u >> 6, 80 | u & 3F; three: E0 | u >> 12, 80 | (u >> 6) & 3F, 80 | u & 3F.
+    const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(v, 6), splat16(0xC0)),
+                                     _mm_slli_epi16(_mm_or_si128(_mm_and_si128(v, c6), c80), 8));
+    const __m128i three = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(v, 12), splat16(0xE0)),
+                                       _mm_slli_epi16(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 6), c6), c80), 8));
+    __m128i first = selectLanes(ascii, v, selectLanes(upTo2, two, three));
+    __m128i second = _mm_or_si128(_mm_and_si128(v, c6), c80);
+    if (highs != 0) {
+      // A pair: plane (bits 16..20 of the code point) = top four bits of the high
+      // half's ten, plus one.
+      const __m128i hi = _mm_and_si128(v, splat16(0x3FF)), lo = _mm_and_si128(next, splat16(0x3FF));
+      const __m128i plane = _mm_add_epi16(_mm_srli_epi16(hi, 6), splat16(1));
+      const __m128i byte0 = _mm_or_si128(_mm_srli_epi16(plane, 2), splat16(0xF0));
+      const __m128i byte1 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(plane, splat16(3)), 4),
+                                                      _mm_and_si128(_mm_srli_epi16(hi, 2), splat16(0xF))),
+                                         c80);
+      const __m128i byte2 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(hi, splat16(3)), 4),
+                                                      _mm_srli_epi16(lo, 6)),
+                                         c80);
+      const __m128i byte3 = _mm_or_si128(_mm_and_si128(lo, c6), c80);
+      first = selectLanes(highV, _mm_or_si128(byte0, _mm_slli_epi16(byte1, 8)), first);
+      second = selectLanes(highV, _mm_or_si128(byte2, _mm_slli_epi16(byte3, 8)), second);
+    }
+    storeBlock(forms, _mm_unpacklo_epi16(first, second));
+    storeBlock(forms + 16, _mm_unpackhi_epi16(first, second));
+    uint8_t saved[4];
+    std::memcpy(saved, dst + w + out, 4);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      std::memcpy(dst + w, forms + 4 * k, 4);
+      w += static_cast<int32_t>((lengthBytes >> (8 * k)) & 0xFF);
+    }
+    std::memcpy(dst + w, saved, 4);
+    pairOpen = highs >> 7;
+    i += 16;
+  }
+  // The low half of a pair already written is passed over.
+  if (pairOpen != 0) i += 2;
+  o = w;
+  return i;
+}
+#endif
+
 // The data of a run of UTF-16 text from i into UTF-8, while four source bytes are
 // readable and four output bytes are free, up to the first zero unit or unpaired
 // surrogate: returns the source offset reached and advances `o`, the output offset.
@@ -529,7 +816,14 @@ template <bool BigEndian>
 [[gnu::noinline]] int32_t convertUtf16RunToUtf8(const Byte* src, int32_t len, int32_t i, Byte* dst,
                                                 int32_t size, int32_t& o) {
   int32_t w = o;
-  while (len - i >= 4 && size - w >= 4) {
+#if ZELK_UNICODE_SSE2
+  BlockRetry retry{i};
+#endif
+  for (;;) {
+#if ZELK_UNICODE_SSE2
+    if (retry.step(i, len, [&] { return utf16Blocks<BigEndian>(src, len, i, dst, size, w); })) continue;
+#endif
+    if (len - i < 4 || size - w < 4) break;
     const uint32_t u = load16<BigEndian>(src + i);
     Byte* out = dst + w;
     if (u - 1u < 0x7FFu) {
