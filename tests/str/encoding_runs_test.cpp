@@ -91,6 +91,11 @@ void expectSame(const std::string& src, int32_t from, int32_t to, const char* wh
   const Result a = whole(src, from, to), b = piecewise(src, from, to);
   SCOPED_TRACE(testing::Message() << what << ", " << src.size() << " bytes, to " << to);
   ASSERT_EQ(a.need, b.need);
+  // The data walk alone, into more room than any output takes (also where the size
+  // walk refuses the source): the same output, and nothing after it.
+  std::string big(4 * src.size() + 8, '\x5A');
+  ASSERT_EQ(str_encode(src.data(), int32_t(src.size()), from, big.data(), int32_t(big.size()), to), b.ok ? 1 : 0);
+  ASSERT_EQ(big, b.out + std::string(big.size() - b.out.size(), '\x5A'));
   if (a.need == 0) return;
   ASSERT_EQ(a.ok, b.ok);
   if (a.ok) {
