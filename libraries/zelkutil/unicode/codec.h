@@ -283,14 +283,6 @@ inline __m128i swapUnits(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), 
 inline __m128i selectLanes(__m128i m, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
 }
-// Set bits of a 16-bit mask (the POPCNT instruction is not part of the base set).
-inline uint32_t bitCount16(uint32_t x) {
-  x = x - ((x >> 1) & 0x5555u);
-  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-  x = (x + (x >> 4)) & 0x0F0Fu;
-  return (x + (x >> 8)) & 0x1Fu;
-}
-
 // Byte sums of the two halves of a vector of small per-byte counts, added to `acc`.
 inline __m128i addByteSums(__m128i acc, __m128i counts) {
   return _mm_add_epi64(acc, _mm_sad_epu8(counts, _mm_setzero_si128()));
@@ -361,6 +353,69 @@ struct BlockRetry {
     return true;
   }
 };
+
+// The sums of the bytes before each byte of `lengths` (each sum below 256), and in
+// `total` the sum of all.
+inline __m128i exclusiveByteSums(__m128i lengths, int32_t& total) {
+  __m128i x = _mm_add_epi8(lengths, _mm_slli_si128(lengths, 1));
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+  total = _mm_extract_epi16(x, 7) >> 8;
+  return _mm_sub_epi8(x, lengths);
+}
+
+// Stores the `Width` bytes of each of `Count` lanes at `at` plus its place. The
+// stores are independent of one another (no running offset) and go in lane order,
+// so a lane that gives nothing, placed where the next value goes, is overwritten
+// by it; those after the last value land past the output.
+template <int Width, int Count = 16>
+inline void scatterLanes(Byte* at, const Byte* lanes, const Byte* place) {
+#pragma GCC unroll 16
+  for (int k = 0; k < Count; ++k) std::memcpy(at + place[k], lanes + Width * k, Width);
+}
+
+// The SSSE3 byte shuffle (PSHUFB), written out so that no function needs a target
+// attribute: it runs only behind hasSsse3(), which the machine answers once.
+inline __m128i shuffleBytes(__m128i v, __m128i pattern) {
+  __asm__("pshufb %1, %0" : "+x"(v) : "xm"(pattern));
+  return v;
+}
+inline bool hasSsse3() {
+  static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+
+// Shuffle patterns that move the 16-bit lanes named by an 8-bit mask to the front,
+// in order (the rest of the vector zero).
+struct LanePacks {
+  alignas(16) Byte pattern[256][16];
+};
+constexpr LanePacks makeLanePacks() {
+  LanePacks t{};
+  for (int m = 0; m < 256; ++m) {
+    int j = 0;
+    for (int l = 0; l < 8; ++l) {
+      if ((m >> l) & 1) {
+        t.pattern[m][2 * j] = static_cast<Byte>(2 * l);
+        t.pattern[m][2 * j + 1] = static_cast<Byte>(2 * l + 1);
+        ++j;
+      }
+    }
+    for (int k = 2 * j; k < 16; ++k) t.pattern[m][k] = 0x80;
+  }
+  return t;
+}
+inline constexpr LanePacks kLanePacks = makeLanePacks();
+// The 16-bit lanes of v named by `mask`, moved to the front.
+inline __m128i packLanes(__m128i v, uint32_t mask) {
+  return shuffleBytes(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kLanePacks.pattern[mask])));
+}
+// Four mask bits spread to the even bits of eight.
+inline uint32_t spreadBits4(uint32_t x) {
+  x = (x | (x << 2)) & 0x33u;
+  return (x | (x << 1)) & 0x55u;
+}
 
 // The start of the character that a run of blocks left cut at i: the last lead
 // among the (at most three) bytes before i.
@@ -444,7 +499,7 @@ inline __m128i utf8FourHigh(__m128i b2, __m128i b3) {
 // packed by stores that advance only at those lanes, without branches. A character
 // cut by the end of a block is carried into the next; one whose tail is not checked
 // is taken back. Returns the character boundary reached and advances `o`.
-template <int Unit, bool BigEndian>
+template <int Unit, bool BigEndian, bool Shuffle>
 inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, int32_t size, int32_t& o) {
   static_assert(Unit == 2 || Unit == 4);
   const __m128i zeroV = _mm_setzero_si128();
@@ -452,6 +507,7 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
   int32_t w = o;
   uint32_t carry = 0;
   alignas(16) Byte lanes[64];
+  alignas(16) Byte place[16];
   while (len - i >= 16) {
     const Byte* p = src + i;
     const __m128i v = loadBlock(p);
@@ -481,27 +537,42 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
     if (!checkUtf8Block(v, prev1, high, carry, b)) break;
     const __m128i prev2 = first ? _mm_slli_si128(v, 2) : loadBlock(p - 2);
     const __m128i prev3 = first ? _mm_slli_si128(v, 3) : loadBlock(p - 3);
-    // A character ends at each byte not followed by a continuation byte.
-    const uint32_t ends = ~((b.cont >> 1) | ((b.carryOut & 1) << 15)) & 0xFFFF;
-    const uint32_t fours = maskBits(_mm_and_si128(_mm_cmpgt_epi8(prev3, splat8(0xEF)), _mm_cmplt_epi8(prev3, zeroV))) & ends;
-    const int32_t out = Unit * static_cast<int32_t>(bitCount16(ends) + (Unit == 2 ? bitCount16(fours) : 0));
-    if (size - w < out + 4) break;
+    // A character ends at each byte not followed by a continuation byte (the one
+    // after the block is when the cut character needs it).
+    __m128i endsV = _mm_andnot_si128(_mm_srli_si128(b.contV, 1), _mm_set1_epi8(-1));
+    if (b.carryOut & 1) endsV = _mm_and_si128(endsV, _mm_srli_si128(_mm_set1_epi8(-1), 1));
+    const __m128i foursV =
+        _mm_and_si128(endsV, _mm_and_si128(_mm_cmpgt_epi8(prev3, splat8(0xEF)), _mm_cmplt_epi8(prev3, zeroV)));
+    const bool anyFour = maskBits(foursV) != 0;
+    // The output bytes of each lane, and where in the output each lane's value goes.
+    const __m128i lengths = Unit == 2 ? _mm_sub_epi8(_mm_and_si128(endsV, splat8(2)), _mm_add_epi8(foursV, foursV))
+                                      : _mm_and_si128(endsV, splat8(4));
+    int32_t out;
+    const __m128i offsets = exclusiveByteSums(lengths, out);
+    // Packed by shuffles, a vector of output at a time: sixteen bytes to spare.
+    constexpr int32_t kSpare = Shuffle ? 16 : 4;
+    if (size - w < out + kSpare) break;
     __m128i low[2], four[2];
     const __m128i b0[2] = {_mm_unpacklo_epi8(v, zeroV), _mm_unpackhi_epi8(v, zeroV)};
     const __m128i b1[2] = {_mm_unpacklo_epi8(prev1, zeroV), _mm_unpackhi_epi8(prev1, zeroV)};
     const __m128i b2[2] = {_mm_unpacklo_epi8(prev2, zeroV), _mm_unpackhi_epi8(prev2, zeroV)};
     const __m128i b3[2] = {_mm_unpacklo_epi8(prev3, zeroV), _mm_unpackhi_epi8(prev3, zeroV)};
     for (int h = 0; h < 2; ++h) utf8EndValues(b0[h], b1[h], b2[h], b3[h], low[h], four[h]);
-    uint8_t saved[4];
-    std::memcpy(saved, dst + w + out, 4);
-    if (Unit == 2 && fours == 0) {
+    Byte* const at = dst + w;
+    uint8_t saved[kSpare];
+    std::memcpy(saved, at + out, kSpare);
+    storeBlock(place, offsets);
+    const uint32_t ends = maskBits(endsV), fours = maskBits(foursV);
+    if (Unit == 2 && !anyFour) {
       // One unit a lane.
-      for (int h = 0; h < 2; ++h) storeBlock(lanes + 16 * h, BigEndian ? swapUnits(low[h]) : low[h]);
-#pragma GCC unroll 16
-      for (int k = 0; k < 16; ++k) {
-        std::memcpy(dst + w, lanes + 2 * k, 2);
-        w += 2 * static_cast<int32_t>((ends >> k) & 1);
+      for (int h = 0; h < 2; ++h) {
+        const __m128i units = BigEndian ? swapUnits(low[h]) : low[h];
+        if constexpr (Shuffle)
+          storeBlock(at + place[8 * h], packLanes(units, (ends >> (8 * h)) & 0xFF));
+        else
+          storeBlock(lanes + 16 * h, units);
       }
+      if constexpr (!Shuffle) scatterLanes<2>(at, lanes, place);
     } else {
       for (int h = 0; h < 2; ++h) {
         __m128i lo, hi;
@@ -520,16 +591,25 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
           lo = _mm_unpacklo_epi16(low[h], top);
           hi = _mm_unpackhi_epi16(low[h], top);
         }
-        storeBlock(lanes + 32 * h, lo);
-        storeBlock(lanes + 32 * h + 16, hi);
+        if constexpr (Shuffle) {
+          // Each four lanes: a unit for every end (two for UTF-32), one more for a
+          // four-byte character's.
+          const __m128i words[2] = {lo, hi};
+          for (int q = 0; q < 2; ++q) {
+            const int g = 2 * h + q;
+            const uint32_t e = spreadBits4((ends >> (4 * g)) & 0xF);
+            const uint32_t keep = Unit == 2 ? e | spreadBits4((fours >> (4 * g)) & 0xF) << 1 : e * 3;
+            storeBlock(at + place[4 * g], packLanes(words[q], keep));
+          }
+        } else {
+          storeBlock(lanes + 32 * h, lo);
+          storeBlock(lanes + 32 * h + 16, hi);
+        }
       }
-#pragma GCC unroll 16
-      for (int k = 0; k < 16; ++k) {
-        std::memcpy(dst + w, lanes + 4 * k, 4);
-        w += Unit * static_cast<int32_t>(((ends >> k) & 1) + (Unit == 2 ? (fours >> k) & 1 : 0));
-      }
+      if constexpr (!Shuffle) scatterLanes<4>(at, lanes, place);
     }
-    std::memcpy(dst + w, saved, 4);
+    w += out;
+    std::memcpy(dst + w, saved, kSpare);
     carry = b.carryOut;
     i += 16;
   }
@@ -580,10 +660,15 @@ template <int Unit, bool BigEndian>
   int32_t w = o;
 #if ZELK_UNICODE_SSE2
   BlockRetry retry{i};
+  const bool shuffle = hasSsse3();
 #endif
   for (;;) {
 #if ZELK_UNICODE_SSE2
-    if (retry.step(i, len, [&] { return utf8Blocks<Unit, BigEndian>(src, len, i, dst, size, w); })) continue;
+    if (retry.step(i, len, [&] {
+          return shuffle ? utf8Blocks<Unit, BigEndian, true>(src, len, i, dst, size, w)
+                         : utf8Blocks<Unit, BigEndian, false>(src, len, i, dst, size, w);
+        }))
+      continue;
 #endif
     if (len - i < 4 || size - w < 4) break;
     char32_t cp;
@@ -740,6 +825,7 @@ inline int32_t utf16Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, i
   int32_t w = o;
   uint32_t pairOpen = 0;  // the last block ended on a high surrogate, its low half is next
   alignas(16) Byte forms[32];
+  alignas(16) Byte place[16];
   while (len - i >= 16) {
     const __m128i v = loadUnits(src + i);
     if (maskBits(_mm_cmpeq_epi16(v, zeroV)) != 0) break;
@@ -762,8 +848,9 @@ inline int32_t utf16Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, i
     // half, none for a low half.
     const __m128i lengths = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(splat16(3), _mm_add_epi16(ascii, upTo2)), highV),
                                           _mm_add_epi16(lowV, _mm_add_epi16(lowV, lowV)));
-    const uint64_t lengthBytes = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(lengths, lengths)));
-    const int32_t out = static_cast<int32_t>((lengthBytes * 0x0101010101010101ull) >> 56);
+    int32_t out;
+    // Eight lengths in the low bytes; the high ones are zero and add nothing.
+    const __m128i offsets = exclusiveByteSums(_mm_packus_epi16(lengths, zeroV), out);
     if (size - w < out + 4) break;
     const __m128i c6 = splat16(0x3F), c80 = splat16(0x80);
     // Two bytes: C0 | u >> 6, 80 | u & 3F; three: E0 | u >> 12, 80 | (u >> 6) & 3F, 80 | u & 3F.
@@ -793,11 +880,9 @@ inline int32_t utf16Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, i
     storeBlock(forms + 16, _mm_unpackhi_epi16(first, second));
     uint8_t saved[4];
     std::memcpy(saved, dst + w + out, 4);
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-      std::memcpy(dst + w, forms + 4 * k, 4);
-      w += static_cast<int32_t>((lengthBytes >> (8 * k)) & 0xFF);
-    }
+    storeBlock(place, offsets);
+    scatterLanes<4, 8>(dst + w, forms, place);
+    w += out;
     std::memcpy(dst + w, saved, 4);
     pairOpen = highs >> 7;
     i += 16;
