@@ -17,10 +17,10 @@
 // the same ASCII fast path: eight units in 0x01..0x7F at a time; the size walk from
 // UTF-16 also takes four units of the Basic Multilingual Plane at a time. On top,
 // the codec's run steps take well-formed text without the generic checks: UTF-8 into
-// UTF-16 and UTF-32 (both walks) and UTF-16 into UTF-8 (data walk; with SSE2 the
-// size walk too, sixteen bytes at a time). All of these give exactly what the
-// per-character path gives; they stop before anything else and leave it to that
-// path. Nothing here allocates.
+// UTF-16 and UTF-32, and UTF-16 into UTF-8, both walks (with SSE2 sixteen bytes a
+// block, ASCII included, so the data walk tries them before the eight-unit path).
+// All of these give exactly what the per-character path gives; they stop before
+// anything else and leave it to that path. Nothing here allocates.
 #include "str/str_private.h"
 
 #include <array>

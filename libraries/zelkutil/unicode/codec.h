@@ -12,11 +12,14 @@
 //   1. Units and byte order       load16, store16, load32, store32, kNativeBigEndian
 //   2. The policies               Lenient, Windows
 //   3. UTF-8                      decodeUtf8, utf8Width, encodeUtf8;
-//                                 fast steps asciiBytes8, utf8Plain, utf8Stride16,
-//                                 and the runs measureUtf8Run, convertUtf8Run
+//                                 fast steps asciiBytes8, utf8Plain; with SSE2 the
+//                                 blocks checkUtf8Block, utf8Stride16 (size),
+//                                 utf8Blocks (data; SSSE3 shuffles when the machine
+//                                 has them); the runs measureUtf8Run, convertUtf8Run
 //   4. UTF-16                     decodeUtf16, utf16Width, encodeUtf16;
-//                                 fast steps asciiUnits8, bmpUnits4, utf16Stride8,
-//                                 and the run convertUtf16RunToUtf8
+//                                 fast steps asciiUnits8, bmpUnits4; with SSE2 the
+//                                 blocks utf16Stride8 (size), utf16Blocks (data);
+//                                 the run convertUtf16RunToUtf8
 //   5. Lengths                    utf16Length, utf32Length
 //
 // A decode step reads one character from the r > 0 bytes at p and returns the
@@ -26,6 +29,14 @@
 // steps take only what the per-character steps of both policies decode alike:
 // well-formed characters in their shortest form, none zero; they stop before
 // anything else and leave it to the per-character step.
+//
+// The blocks take sixteen bytes at a time with SSE2, which every x86-64 machine
+// has; the one newer instruction (the SSSE3 byte shuffle) runs only behind a check
+// of the machine at run time, and other machines take the per-character and
+// word-at-a-time steps alone. A data block computes every lane's value at once and
+// packs the values of the lanes where characters end; it writes at most four (with
+// shuffles sixteen) bytes past its output inside the room it was given, and puts
+// them back as they were, so a walk leaves every byte after its output untouched.
 //
 // No operating-system headers; nothing allocates; everything is inline, so a
 // walk inlines the steps it instantiates.
@@ -469,36 +480,47 @@ inline int32_t utf8Stride16(const Byte* src, int32_t len, int32_t i, int64_t& un
   return i;
 }
 
-// The code points of the characters that end in a block, each at the lane of its
-// last byte, from the bytes at that lane and the three before it (b0 .. b3, one per
-// 16-bit lane; the lane's byte and those before it are well formed): `low` the low
-// 16 bits, `high` the bits above for a four-byte character (lanes where `four` is
-// set). Lanes where no character ends hold what they hold.
-inline void utf8EndValues(__m128i b0, __m128i b1, __m128i b2, __m128i b3, __m128i& low, __m128i& four) {
-  const __m128i ascii = _mm_cmplt_epi16(b0, splat16(0x80));
-  // b2 is the lead of a three-byte character, b3 that of a four-byte one; before
-  // the lead of a shorter character stands an ASCII or a continuation byte.
-  const __m128i three = _mm_cmpgt_epi16(b2, splat16(0xDF));
-  four = _mm_cmpgt_epi16(b3, splat16(0xEF));
-  const __m128i b2Bits = _mm_or_si128(_mm_and_si128(three, splat16(0x0F)), _mm_and_si128(four, splat16(0x3F)));
-  const __m128i cont6 = splat16(0x3F);
-  const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(b0, cont6), _mm_slli_epi16(_mm_and_si128(b1, cont6), 6)),
-                                 _mm_slli_epi16(_mm_and_si128(b2, b2Bits), 12));
-  low = selectLanes(ascii, b0, v);
-}
-// Bits 16..20 of the code point of a four-byte character ending at the lane.
-inline __m128i utf8FourHigh(__m128i b2, __m128i b3) {
-  return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(b2, 4), splat16(3)), _mm_slli_epi16(_mm_and_si128(b3, splat16(7)), 2));
+// The code points of the characters that end in a block, each at the byte lane of
+// its last byte, from the block's bytes (b0) and the same bytes one, two and three
+// positions earlier (b1 .. b3; the lane's byte and those before it are well formed),
+// in three bytes a lane: `low` bits 0..7, `high` 8..15, `top` 16..20. `four` marks
+// the lanes where a four-byte character ends. Lanes where no character ends hold
+// what they hold. The byte shifts are 16-bit shifts of bytes masked first, so no bit
+// crosses into the neighbouring byte.
+struct Utf8EndBytes {
+  __m128i low, high, top, four;
+};
+inline Utf8EndBytes utf8EndBytes(__m128i b0, __m128i b1, __m128i b2, __m128i b3) {
+  auto atLeast = [](__m128i x, int b) { return _mm_cmpeq_epi8(_mm_max_epu8(x, splat8(b)), x); };
+  const __m128i ascii = _mm_cmpgt_epi8(b0, splat8(-1));
+  // b2 is the lead of a three-byte character or a continuation of a four-byte one,
+  // whose lead is b3; before the lead of a shorter character stands an ASCII or a
+  // continuation byte.
+  const __m128i four = atLeast(b3, 0xF0);
+  const __m128i threeOrFour = _mm_or_si128(atLeast(b2, 0xE0), four);
+  Utf8EndBytes e;
+  e.four = four;
+  e.low = selectLanes(ascii, b0,
+                      _mm_or_si128(_mm_and_si128(b0, splat8(0x3F)), _mm_slli_epi16(_mm_and_si128(b1, splat8(0x03)), 6)));
+  e.high = _mm_andnot_si128(
+      ascii, _mm_or_si128(_mm_srli_epi16(_mm_and_si128(b1, splat8(0x3C)), 2),
+                          _mm_and_si128(threeOrFour, _mm_slli_epi16(_mm_and_si128(b2, splat8(0x0F)), 4))));
+  e.top = _mm_and_si128(four, _mm_or_si128(_mm_srli_epi16(_mm_and_si128(b2, splat8(0x30)), 4),
+                                           _mm_slli_epi16(_mm_and_si128(b3, splat8(0x07)), 2)));
+  return e;
 }
 
 // The data of well-formed UTF-8 text from i (a character boundary) into UTF-16
 // (Unit 2, in the order BigEndian gives) or UTF-32 (Unit 4, machine order), sixteen
 // bytes at a time, while a block holds no zero and nothing ill formed and its output
-// fits (with four bytes to spare, which are put back as they were). Every lane's
-// value is computed at once; the values of the lanes where a character ends are then
-// packed by stores that advance only at those lanes, without branches. A character
-// cut by the end of a block is carried into the next; one whose tail is not checked
-// is taken back. Returns the character boundary reached and advances `o`.
+// fits (with four bytes to spare, sixteen with Shuffle, which are put back as they
+// were). Every lane's value is computed at once, and where in the output it goes
+// (the sum of the lengths before it); the values of the lanes where a character ends
+// are then packed without branches: by one store a lane in lane order, each lane
+// that gives nothing overwritten by the next value, or with Shuffle (SSSE3 only) by
+// byte shuffles from a table, a vector at a time. A character cut by the end of a
+// block is carried into the next; one whose tail is not checked is taken back.
+// Returns the character boundary reached and advances `o`.
 template <int Unit, bool BigEndian, bool Shuffle>
 inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, int32_t size, int32_t& o) {
   static_assert(Unit == 2 || Unit == 4);
@@ -552,12 +574,9 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
     // Packed by shuffles, a vector of output at a time: sixteen bytes to spare.
     constexpr int32_t kSpare = Shuffle ? 16 : 4;
     if (size - w < out + kSpare) break;
-    __m128i low[2], four[2];
-    const __m128i b0[2] = {_mm_unpacklo_epi8(v, zeroV), _mm_unpackhi_epi8(v, zeroV)};
-    const __m128i b1[2] = {_mm_unpacklo_epi8(prev1, zeroV), _mm_unpackhi_epi8(prev1, zeroV)};
-    const __m128i b2[2] = {_mm_unpacklo_epi8(prev2, zeroV), _mm_unpackhi_epi8(prev2, zeroV)};
-    const __m128i b3[2] = {_mm_unpacklo_epi8(prev3, zeroV), _mm_unpackhi_epi8(prev3, zeroV)};
-    for (int h = 0; h < 2; ++h) utf8EndValues(b0[h], b1[h], b2[h], b3[h], low[h], four[h]);
+    const Utf8EndBytes e = utf8EndBytes(v, prev1, prev2, prev3);
+    // The low 16 bits of each lane's code point, lanes 0..7 and 8..15.
+    const __m128i low[2] = {_mm_unpacklo_epi8(e.low, e.high), _mm_unpackhi_epi8(e.low, e.high)};
     Byte* const at = dst + w;
     uint8_t saved[kSpare];
     std::memcpy(saved, at + out, kSpare);
@@ -566,7 +585,8 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
     if (Unit == 2 && !anyFour) {
       // One unit a lane.
       for (int h = 0; h < 2; ++h) {
-        const __m128i units = BigEndian ? swapUnits(low[h]) : low[h];
+        const __m128i units =
+            BigEndian ? (h == 0 ? _mm_unpacklo_epi8(e.high, e.low) : _mm_unpackhi_epi8(e.high, e.low)) : low[h];
         if constexpr (Shuffle)
           storeBlock(at + place[8 * h], packLanes(units, (ends >> (8 * h)) & 0xFF));
         else
@@ -574,12 +594,13 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
       }
       if constexpr (!Shuffle) scatterLanes<2>(at, lanes, place);
     } else {
+      const __m128i top[2] = {_mm_unpacklo_epi8(e.top, zeroV), _mm_unpackhi_epi8(e.top, zeroV)};
+      const __m128i four[2] = {_mm_unpacklo_epi8(e.four, e.four), _mm_unpackhi_epi8(e.four, e.four)};
       for (int h = 0; h < 2; ++h) {
         __m128i lo, hi;
         if constexpr (Unit == 2) {
           // A four-byte character's surrogate pair, else the unit and any second one.
-          const __m128i top = utf8FourHigh(b2[h], b3[h]);
-          const __m128i lead = _mm_add_epi16(_mm_or_si128(_mm_slli_epi16(top, 6), _mm_srli_epi16(low[h], 10)),
+          const __m128i lead = _mm_add_epi16(_mm_or_si128(_mm_slli_epi16(top[h], 6), _mm_srli_epi16(low[h], 10)),
                                              splat16(0xD800 - 0x40));
           const __m128i trail = _mm_or_si128(_mm_and_si128(low[h], splat16(0x3FF)), splat16(0xDC00));
           __m128i u1 = selectLanes(four[h], lead, low[h]), u2 = trail;
@@ -587,9 +608,8 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
           lo = _mm_unpacklo_epi16(u1, u2);
           hi = _mm_unpackhi_epi16(u1, u2);
         } else {
-          const __m128i top = _mm_and_si128(four[h], utf8FourHigh(b2[h], b3[h]));
-          lo = _mm_unpacklo_epi16(low[h], top);
-          hi = _mm_unpackhi_epi16(low[h], top);
+          lo = _mm_unpacklo_epi16(low[h], top[h]);
+          hi = _mm_unpackhi_epi16(low[h], top[h]);
         }
         if constexpr (Shuffle) {
           // Each four lanes: a unit for every end (two for UTF-32), one more for a
