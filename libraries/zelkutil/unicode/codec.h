@@ -376,6 +376,22 @@ inline __m128i exclusiveByteSums(__m128i lengths, int32_t& total) {
   return _mm_sub_epi8(x, lengths);
 }
 
+// The bytes (at most sixteen) that a data block's packing writes past its output,
+// saved before it and put back after it.
+struct SpareBytes {
+  Byte bytes[16];
+  int32_t n;
+  void save(const Byte* p, int32_t count) {
+    n = count;
+    if (n == 16) std::memcpy(bytes, p, 16);
+    else for (int32_t k = 0; k < n; ++k) bytes[k] = p[k];
+  }
+  void restore(Byte* p) const {
+    if (n == 16) std::memcpy(p, bytes, 16);
+    else for (int32_t k = 0; k < n; ++k) p[k] = bytes[k];
+  }
+};
+
 // Stores the `Width` bytes of each of `Count` lanes at `at` plus its place. The
 // stores are independent of one another (no running offset) and go in lane order,
 // so a lane that gives nothing, placed where the next value goes, is overwritten
@@ -571,15 +587,19 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
                                       : _mm_and_si128(endsV, splat8(4));
     int32_t out;
     const __m128i offsets = exclusiveByteSums(lengths, out);
-    // Packed by shuffles, a vector of output at a time: sixteen bytes to spare.
-    constexpr int32_t kSpare = Shuffle ? 16 : 4;
-    if (size - w < out + kSpare) break;
+    // The packing writes past the output: shuffles (when there is room for them) a
+    // vector's worth, the stores a lane each the width of one lane's store less what
+    // the last lane gives.
+    const int32_t room = size - w;
+    const bool byShuffle = Shuffle && room >= out + 16;
+    const int32_t spare = byShuffle ? 16 : (Unit == 4 || anyFour ? 4 : 2) - (_mm_extract_epi16(lengths, 7) >> 8);
+    if (room < out + spare) break;
     const Utf8EndBytes e = utf8EndBytes(v, prev1, prev2, prev3);
     // The low 16 bits of each lane's code point, lanes 0..7 and 8..15.
     const __m128i low[2] = {_mm_unpacklo_epi8(e.low, e.high), _mm_unpackhi_epi8(e.low, e.high)};
     Byte* const at = dst + w;
-    uint8_t saved[kSpare];
-    std::memcpy(saved, at + out, kSpare);
+    SpareBytes saved;
+    saved.save(at + out, spare);
     storeBlock(place, offsets);
     const uint32_t ends = maskBits(endsV), fours = maskBits(foursV);
     if (Unit == 2 && !anyFour) {
@@ -587,12 +607,12 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
       for (int h = 0; h < 2; ++h) {
         const __m128i units =
             BigEndian ? (h == 0 ? _mm_unpacklo_epi8(e.high, e.low) : _mm_unpackhi_epi8(e.high, e.low)) : low[h];
-        if constexpr (Shuffle)
+        if (byShuffle)
           storeBlock(at + place[8 * h], packLanes(units, (ends >> (8 * h)) & 0xFF));
         else
           storeBlock(lanes + 16 * h, units);
       }
-      if constexpr (!Shuffle) scatterLanes<2>(at, lanes, place);
+      if (!byShuffle) scatterLanes<2>(at, lanes, place);
     } else {
       const __m128i top[2] = {_mm_unpacklo_epi8(e.top, zeroV), _mm_unpackhi_epi8(e.top, zeroV)};
       const __m128i four[2] = {_mm_unpacklo_epi8(e.four, e.four), _mm_unpackhi_epi8(e.four, e.four)};
@@ -611,7 +631,7 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
           lo = _mm_unpacklo_epi16(low[h], top[h]);
           hi = _mm_unpackhi_epi16(low[h], top[h]);
         }
-        if constexpr (Shuffle) {
+        if (byShuffle) {
           // Each four lanes: a unit for every end (two for UTF-32), one more for a
           // four-byte character's.
           const __m128i words[2] = {lo, hi};
@@ -626,10 +646,10 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
           storeBlock(lanes + 32 * h + 16, hi);
         }
       }
-      if constexpr (!Shuffle) scatterLanes<4>(at, lanes, place);
+      if (!byShuffle) scatterLanes<4>(at, lanes, place);
     }
     w += out;
-    std::memcpy(dst + w, saved, kSpare);
+    saved.restore(dst + w);
     carry = b.carryOut;
     i += 16;
   }
@@ -870,8 +890,11 @@ inline int32_t utf16Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, i
                                           _mm_add_epi16(lowV, _mm_add_epi16(lowV, lowV)));
     int32_t out;
     // Eight lengths in the low bytes; the high ones are zero and add nothing.
-    const __m128i offsets = exclusiveByteSums(_mm_packus_epi16(lengths, zeroV), out);
-    if (size - w < out + 4) break;
+    const __m128i lengthBytes = _mm_packus_epi16(lengths, zeroV);
+    const __m128i offsets = exclusiveByteSums(lengthBytes, out);
+    // Each lane stores four bytes: past the output by four less what the last gives.
+    const int32_t spare = 4 - (_mm_extract_epi16(lengthBytes, 3) >> 8);
+    if (size - w < out + spare) break;
     const __m128i c6 = splat16(0x3F), c80 = splat16(0x80);
     // Two bytes: C0 | u >> 6, 80 | u & 3F; three: E0 | u >> 12, 80 | (u >> 6) & 3F, 80 | u & 3F.
     const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi16(v, 6), splat16(0xC0)),
@@ -898,12 +921,12 @@ inline int32_t utf16Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, i
     }
     storeBlock(forms, _mm_unpacklo_epi16(first, second));
     storeBlock(forms + 16, _mm_unpackhi_epi16(first, second));
-    uint8_t saved[4];
-    std::memcpy(saved, dst + w + out, 4);
+    SpareBytes saved;
+    saved.save(dst + w + out, spare);
     storeBlock(place, offsets);
     scatterLanes<4, 8>(dst + w, forms, place);
     w += out;
-    std::memcpy(dst + w, saved, 4);
+    saved.restore(dst + w);
     pairOpen = highs >> 7;
     i += 16;
   }
