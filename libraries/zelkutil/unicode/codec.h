@@ -379,8 +379,8 @@ inline __m128i exclusiveByteSums(__m128i lengths, int32_t& total) {
 // The bytes (at most sixteen) that a data block's packing writes past its output,
 // saved before it and put back after it.
 struct SpareBytes {
-  Byte bytes[16];
-  int32_t n;
+  Byte bytes[16] = {};
+  int32_t n = 0;
   void save(const Byte* p, int32_t count) {
     n = count;
     if (n == 16) std::memcpy(bytes, p, 16);
@@ -499,12 +499,11 @@ inline int32_t utf8Stride16(const Byte* src, int32_t len, int32_t i, int64_t& un
 // The code points of the characters that end in a block, each at the byte lane of
 // its last byte, from the block's bytes (b0) and the same bytes one, two and three
 // positions earlier (b1 .. b3; the lane's byte and those before it are well formed),
-// in three bytes a lane: `low` bits 0..7, `high` 8..15, `top` 16..20. `four` marks
-// the lanes where a four-byte character ends. Lanes where no character ends hold
-// what they hold. The byte shifts are 16-bit shifts of bytes masked first, so no bit
+// in three bytes a lane: `low` bits 0..7, `high` 8..15, `top` 16..20. Lanes where
+// no character ends hold what they hold. The byte shifts are 16-bit shifts of bytes masked first, so no bit
 // crosses into the neighbouring byte.
 struct Utf8EndBytes {
-  __m128i low, high, top, four;
+  __m128i low, high, top;
 };
 inline Utf8EndBytes utf8EndBytes(__m128i b0, __m128i b1, __m128i b2, __m128i b3) {
   auto atLeast = [](__m128i x, int b) { return _mm_cmpeq_epi8(_mm_max_epu8(x, splat8(b)), x); };
@@ -515,7 +514,6 @@ inline Utf8EndBytes utf8EndBytes(__m128i b0, __m128i b1, __m128i b2, __m128i b3)
   const __m128i four = atLeast(b3, 0xF0);
   const __m128i threeOrFour = _mm_or_si128(atLeast(b2, 0xE0), four);
   Utf8EndBytes e;
-  e.four = four;
   e.low = selectLanes(ascii, b0,
                       _mm_or_si128(_mm_and_si128(b0, splat8(0x3F)), _mm_slli_epi16(_mm_and_si128(b1, splat8(0x03)), 6)));
   e.high = _mm_andnot_si128(
@@ -524,6 +522,32 @@ inline Utf8EndBytes utf8EndBytes(__m128i b0, __m128i b1, __m128i b2, __m128i b3)
   e.top = _mm_and_si128(four, _mm_or_si128(_mm_srli_epi16(_mm_and_si128(b2, splat8(0x30)), 4),
                                            _mm_slli_epi16(_mm_and_si128(b3, splat8(0x07)), 2)));
   return e;
+}
+
+// The UTF-16 units of the characters in a block, one a lane, as two bytes a lane
+// (`low`, `high`), from the same bytes as utf8EndBytes: at the lane where a
+// character of up to three bytes ends its unit, at the lane where a four-byte one
+// ends its low surrogate, and at the lane of that character's third byte its high
+// surrogate, so that every unit has a lane of its own. `pairs` tells whether the
+// block holds any four-byte character.
+inline void utf8EndUnits(__m128i b0, __m128i b1, __m128i b2, __m128i b3, bool pairs, __m128i& low, __m128i& high) {
+  auto atLeast = [](__m128i x, int b) { return _mm_cmpeq_epi8(_mm_max_epu8(x, splat8(b)), x); };
+  auto shl = [](__m128i x, int mask, int n) { return _mm_slli_epi16(_mm_and_si128(x, splat8(mask)), n); };
+  auto shr = [](__m128i x, int mask, int n) { return _mm_srli_epi16(_mm_and_si128(x, splat8(mask)), n); };
+  const __m128i ascii = _mm_cmpgt_epi8(b0, splat8(-1));
+  low = selectLanes(ascii, b0, _mm_or_si128(_mm_and_si128(b0, splat8(0x3F)), shl(b1, 0x03, 6)));
+  high = _mm_andnot_si128(ascii, _mm_or_si128(shr(b1, 0x3C, 2), _mm_and_si128(atLeast(b2, 0xE0), shl(b2, 0x0F, 4))));
+  if (!pairs) return;
+  // The low surrogate: DC00 and the code point's low ten bits; the high one: D800
+  // and bits 10..19 of the code point less 0x10000, whose plane (bits 16..20) the
+  // lead and the second byte give.
+  const __m128i fourEnd = atLeast(b3, 0xF0), third = atLeast(b2, 0xF0);
+  const __m128i planeLess1 = _mm_sub_epi8(_mm_or_si128(shl(b2, 0x07, 2), shr(b1, 0x30, 4)), splat8(1));
+  const __m128i highLow = _mm_or_si128(_mm_or_si128(shl(planeLess1, 0x03, 6), shl(b1, 0x0F, 2)), shr(b0, 0x30, 4));
+  const __m128i highHigh = _mm_or_si128(splat8(0xD8), shr(planeLess1, 0x0C, 2));
+  const __m128i lowHigh = _mm_or_si128(splat8(0xDC), shr(b1, 0x0C, 2));
+  low = selectLanes(third, highLow, low);
+  high = selectLanes(fourEnd, lowHigh, selectLanes(third, highHigh, high));
 }
 
 // The data of well-formed UTF-8 text from i (a character boundary) into UTF-16
@@ -582,9 +606,22 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
     const __m128i foursV =
         _mm_and_si128(endsV, _mm_and_si128(_mm_cmpgt_epi8(prev3, splat8(0xEF)), _mm_cmplt_epi8(prev3, zeroV)));
     const bool anyFour = maskBits(foursV) != 0;
+    // Into UTF-16 a four-byte character's high surrogate takes the lane of its third
+    // byte. When that is the last lane the character ends in the next block, so the
+    // block stops before it (at its lead, a four-byte one at lane 13) instead of
+    // carrying it; so no block begins with the last byte of a four-byte character.
+    __m128i keepV = endsV;
+    int32_t stride = 16;
+    uint32_t carryOut = b.carryOut;
+    if constexpr (Unit == 2) {
+      if (p[13] >= 0xF0) {
+        stride = 13;
+        carryOut = 0;
+      }
+      keepV = _mm_or_si128(endsV, _mm_srli_si128(foursV, 1));
+    }
     // The output bytes of each lane, and where in the output each lane's value goes.
-    const __m128i lengths = Unit == 2 ? _mm_sub_epi8(_mm_and_si128(endsV, splat8(2)), _mm_add_epi8(foursV, foursV))
-                                      : _mm_and_si128(endsV, splat8(4));
+    const __m128i lengths = Unit == 2 ? _mm_and_si128(keepV, splat8(2)) : _mm_and_si128(endsV, splat8(4));
     int32_t out;
     const __m128i offsets = exclusiveByteSums(lengths, out);
     // The packing writes past the output: shuffles (when there is room for them) a
@@ -592,66 +629,50 @@ inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, in
     // the last lane gives.
     const int32_t room = size - w;
     const bool byShuffle = Shuffle && room >= out + 16;
-    const int32_t spare = byShuffle ? 16 : (Unit == 4 || anyFour ? 4 : 2) - (_mm_extract_epi16(lengths, 7) >> 8);
+    const int32_t spare = byShuffle ? 16 : Unit - (_mm_extract_epi16(lengths, 7) >> 8);
     if (room < out + spare) break;
-    const Utf8EndBytes e = utf8EndBytes(v, prev1, prev2, prev3);
-    // The low 16 bits of each lane's code point, lanes 0..7 and 8..15.
-    const __m128i low[2] = {_mm_unpacklo_epi8(e.low, e.high), _mm_unpackhi_epi8(e.low, e.high)};
     Byte* const at = dst + w;
     SpareBytes saved;
     saved.save(at + out, spare);
     storeBlock(place, offsets);
-    const uint32_t ends = maskBits(endsV), fours = maskBits(foursV);
-    if (Unit == 2 && !anyFour) {
+    if constexpr (Unit == 2) {
       // One unit a lane.
+      __m128i lowB, highB;
+      utf8EndUnits(v, prev1, prev2, prev3, anyFour, lowB, highB);
+      const uint32_t keep = maskBits(keepV);
       for (int h = 0; h < 2; ++h) {
-        const __m128i units =
-            BigEndian ? (h == 0 ? _mm_unpacklo_epi8(e.high, e.low) : _mm_unpackhi_epi8(e.high, e.low)) : low[h];
+        const __m128i units = BigEndian ? (h == 0 ? _mm_unpacklo_epi8(highB, lowB) : _mm_unpackhi_epi8(highB, lowB))
+                                        : (h == 0 ? _mm_unpacklo_epi8(lowB, highB) : _mm_unpackhi_epi8(lowB, highB));
         if (byShuffle)
-          storeBlock(at + place[8 * h], packLanes(units, (ends >> (8 * h)) & 0xFF));
+          storeBlock(at + place[8 * h], packLanes(units, (keep >> (8 * h)) & 0xFF));
         else
           storeBlock(lanes + 16 * h, units);
       }
       if (!byShuffle) scatterLanes<2>(at, lanes, place);
     } else {
+      const Utf8EndBytes e = utf8EndBytes(v, prev1, prev2, prev3);
+      const uint32_t ends = maskBits(endsV);
+      // The low 16 bits of each lane's code point, lanes 0..7 and 8..15, and the rest.
+      const __m128i low[2] = {_mm_unpacklo_epi8(e.low, e.high), _mm_unpackhi_epi8(e.low, e.high)};
       const __m128i top[2] = {_mm_unpacklo_epi8(e.top, zeroV), _mm_unpackhi_epi8(e.top, zeroV)};
-      const __m128i four[2] = {_mm_unpacklo_epi8(e.four, e.four), _mm_unpackhi_epi8(e.four, e.four)};
       for (int h = 0; h < 2; ++h) {
-        __m128i lo, hi;
-        if constexpr (Unit == 2) {
-          // A four-byte character's surrogate pair, else the unit and any second one.
-          const __m128i lead = _mm_add_epi16(_mm_or_si128(_mm_slli_epi16(top[h], 6), _mm_srli_epi16(low[h], 10)),
-                                             splat16(0xD800 - 0x40));
-          const __m128i trail = _mm_or_si128(_mm_and_si128(low[h], splat16(0x3FF)), splat16(0xDC00));
-          __m128i u1 = selectLanes(four[h], lead, low[h]), u2 = trail;
-          if (BigEndian) u1 = swapUnits(u1), u2 = swapUnits(u2);
-          lo = _mm_unpacklo_epi16(u1, u2);
-          hi = _mm_unpackhi_epi16(u1, u2);
-        } else {
-          lo = _mm_unpacklo_epi16(low[h], top[h]);
-          hi = _mm_unpackhi_epi16(low[h], top[h]);
-        }
-        if (byShuffle) {
-          // Each four lanes: a unit for every end (two for UTF-32), one more for a
-          // four-byte character's.
-          const __m128i words[2] = {lo, hi};
-          for (int q = 0; q < 2; ++q) {
+        const __m128i words[2] = {_mm_unpacklo_epi16(low[h], top[h]), _mm_unpackhi_epi16(low[h], top[h])};
+        for (int q = 0; q < 2; ++q) {
+          if (byShuffle) {
+            // Each four lanes: both halves of every end's unit.
             const int g = 2 * h + q;
-            const uint32_t e = spreadBits4((ends >> (4 * g)) & 0xF);
-            const uint32_t keep = Unit == 2 ? e | spreadBits4((fours >> (4 * g)) & 0xF) << 1 : e * 3;
-            storeBlock(at + place[4 * g], packLanes(words[q], keep));
+            storeBlock(at + place[4 * g], packLanes(words[q], spreadBits4((ends >> (4 * g)) & 0xF) * 3));
+          } else {
+            storeBlock(lanes + 32 * h + 16 * q, words[q]);
           }
-        } else {
-          storeBlock(lanes + 32 * h, lo);
-          storeBlock(lanes + 32 * h + 16, hi);
         }
       }
       if (!byShuffle) scatterLanes<4>(at, lanes, place);
     }
     w += out;
     saved.restore(dst + w);
-    carry = b.carryOut;
-    i += 16;
+    carry = carryOut;
+    i += stride;
   }
   if (carry != 0) i = utf8CutStart(src, i);
   o = w;
