@@ -409,7 +409,12 @@ inline __m128i shuffleBytes(__m128i v, __m128i pattern) {
   return v;
 }
 inline bool hasSsse3() {
-  static const bool yes = __builtin_cpu_supports("ssse3");
+  // The machine is asked once (a conversion may run before the runtime's own
+  // constructors have looked).
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
   return yes;
 }
 
@@ -496,12 +501,12 @@ inline int32_t utf8Stride16(const Byte* src, int32_t len, int32_t i, int64_t& un
   return i;
 }
 
-// The code points of the characters that end in a block, each at the byte lane of
-// its last byte, from the block's bytes (b0) and the same bytes one, two and three
-// positions earlier (b1 .. b3; the lane's byte and those before it are well formed),
-// in three bytes a lane: `low` bits 0..7, `high` 8..15, `top` 16..20. Lanes where
-// no character ends hold what they hold. The byte shifts are 16-bit shifts of bytes masked first, so no bit
-// crosses into the neighbouring byte.
+// The code points of the characters that end in a block (for UTF-32), each at the
+// byte lane of its last byte, from the block's bytes (b0) and the same bytes one,
+// two and three positions earlier (b1 .. b3; the lane's byte and those before it are
+// well formed), in three bytes a lane: `low` bits 0..7, `high` 8..15, `top` 16..20.
+// Lanes where no character ends hold what they hold. The byte shifts are 16-bit
+// shifts of bytes masked first, so no bit crosses into the neighbouring byte.
 struct Utf8EndBytes {
   __m128i low, high, top;
 };
@@ -553,14 +558,15 @@ inline void utf8EndUnits(__m128i b0, __m128i b1, __m128i b2, __m128i b3, bool pa
 // The data of well-formed UTF-8 text from i (a character boundary) into UTF-16
 // (Unit 2, in the order BigEndian gives) or UTF-32 (Unit 4, machine order), sixteen
 // bytes at a time, while a block holds no zero and nothing ill formed and its output
-// fits (with four bytes to spare, sixteen with Shuffle, which are put back as they
-// were). Every lane's value is computed at once, and where in the output it goes
+// fits (with the few bytes its packing writes past the output to spare, sixteen
+// with Shuffle; they are put back as they were). Every lane's value is computed at once, and where in the output it goes
 // (the sum of the lengths before it); the values of the lanes where a character ends
 // are then packed without branches: by one store a lane in lane order, each lane
 // that gives nothing overwritten by the next value, or with Shuffle (SSSE3 only) by
 // byte shuffles from a table, a vector at a time. A character cut by the end of a
-// block is carried into the next; one whose tail is not checked is taken back.
-// Returns the character boundary reached and advances `o`.
+// block is carried into the next (into UTF-16 but a four-byte one whose third byte
+// is the block's last: the next block begins at its lead); one whose tail is not
+// checked is taken back. Returns the character boundary reached and advances `o`.
 template <int Unit, bool BigEndian, bool Shuffle>
 inline int32_t utf8Blocks(const Byte* src, int32_t len, int32_t i, Byte* dst, int32_t size, int32_t& o) {
   static_assert(Unit == 2 || Unit == 4);
