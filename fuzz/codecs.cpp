@@ -110,14 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     str_uninit(s);
     return 0;
   }
-  if (void* block = str_alloc(s, to)) {
-    // str_get and str_alloc size the whole buffer, not just the text.
+  {
+    // str_get and str_alloc size the whole buffer, not just the text; both refuse
+    // a text that has no whole form in the target (an encoded surrogate into UTF-16,
+    // a long form of U+0000 that would end it early) and an invalid target.
     std::vector<uint8_t> got(static_cast<size_t>(s->capacity) * 4 + 16);
     const int32_t n = str_get(s, got.data(), static_cast<int32_t>(got.size()), to);
-    FUZZ_CHECK(n > 0);
-    FUZZ_CHECK(memory_free(block) == n + MEMORY_HEADER_SIZE);
-  } else {
-    FUZZ_CHECK(to > 5);
+    if (void* block = str_alloc(s, to)) {
+      FUZZ_CHECK(n > 0);
+      FUZZ_CHECK(memory_free(block) == n + MEMORY_HEADER_SIZE);
+    } else {
+      FUZZ_CHECK(n == 0);
+    }
+    if (to > 5) FUZZ_CHECK(n == 0);
   }
   // str_set from the string's own buffer gives what a copy of those bytes gives.
   {

@@ -1,9 +1,11 @@
 // The run loops of the conversions (well-formed UTF-8 into UTF-16 and UTF-32, UTF-16
-// into UTF-8) against the same text converted one character at a time: each piece
-// (one character's bytes as its lead announces them, or one UTF-16 unit or pair) goes
-// through the public functions alone, and the pieces' results are joined. Anomalies
-// are placed at every offset of a mixed text and the text is cut at every length, so
-// every run boundary meets each of them.
+// into UTF-8; with SSE2 sixteen bytes a block) against the same text converted one
+// character at a time: each piece (one character's bytes as its lead announces them,
+// or one UTF-16 unit or pair) goes through the public functions alone, and the
+// pieces' results are joined. Anomalies are placed at every offset of a mixed text
+// and of a text of long runs of each width (so every offset of a block meets each of
+// them, and characters cross the ends of blocks at every position), and the texts are
+// cut at every length.
 #include <gtest/gtest.h>
 #include <zelkutil/zelkutil.h>
 
@@ -53,9 +55,10 @@ Result piecewise(const std::string& src, int32_t from, int32_t to) {
       const Result u32 = whole(src.substr(i, n), STR_UTF8, STR_UTF32);
       zero = src.find('\0', i) < i + n || (u32.ok && u32.out.compare(0, 4, std::string(4, '\0')) == 0);
     } else {
-      const auto unit = [&src](size_t at) {
-        return at + 1 < src.size() ? unsigned(static_cast<unsigned char>(src[at])) |
-                                         unsigned(static_cast<unsigned char>(src[at + 1])) << 8
+      const size_t lowByte = from == STR_UTF16BE ? 1 : 0;
+      const auto unit = [&src, lowByte](size_t at) {
+        return at + 1 < src.size() ? unsigned(static_cast<unsigned char>(src[at + lowByte])) |
+                                         unsigned(static_cast<unsigned char>(src[at + 1 - lowByte])) << 8
                                    : 0x10000u;  // cut off
       };
       const unsigned u = unit(i), w = unit(i + 2);
@@ -88,12 +91,18 @@ void expectSame(const std::string& src, int32_t from, int32_t to, const char* wh
   const Result a = whole(src, from, to), b = piecewise(src, from, to);
   SCOPED_TRACE(testing::Message() << what << ", " << src.size() << " bytes, to " << to);
   ASSERT_EQ(a.need, b.need);
+  // The data walk alone, into more room than any output takes (also where the size
+  // walk refuses the source): the same output, and nothing after it.
+  std::string big(4 * src.size() + 8, '\x5A');
+  ASSERT_EQ(str_encode(src.data(), int32_t(src.size()), from, big.data(), int32_t(big.size()), to), b.ok ? 1 : 0);
+  ASSERT_EQ(big, b.out + std::string(big.size() - b.out.size(), '\x5A'));
   if (a.need == 0) return;
   ASSERT_EQ(a.ok, b.ok);
   if (a.ok) {
     ASSERT_EQ(a.out, b.out);
   } else {
-    ASSERT_EQ(a.out.substr(0, b.out.size()), b.out);  // the output written before the failure
+    // The output written before the failure, and nothing after it.
+    ASSERT_EQ(a.out, b.out + std::string(a.out.size() - b.out.size(), '\x5A'));
   }
 }
 
@@ -107,6 +116,20 @@ const std::string kMixedPart = "ab\xC3\xA9" "c\xD0\x96\xD0\xAF" "\xE4\xB8\xAD\xE
 const std::string kEdges = "\xE0\xA0\x80" "\xED\x9F\xBF" "\xEE\x80\x80" "\xEF\xBF\xBF" "\xF0\x90\x80\x80"
                            "\xF4\x8F\xBF\xBF";
 const std::string kMixed = kMixedPart + kEdges + "x" + kMixedPart + kEdges + "yz" + kMixedPart;
+// Runs longer than a block of ASCII, two-, three- and four-byte characters, and of
+// words of one width between spaces.
+const std::string kRuns =
+    "The quick brown fox jumps over the lazy dog. "
+    "\xD0\x96\xD0\xAF\xD0\x96\xD0\xAF\xD0\x96\xD0\xAF\xD0\x96\xD0\xAF\xD0\x96\xD0\xAF\xD0\x96\xD0\xAF\xD0\x96\xD0\xAF"
+    "\xD0\x96\xD0\xAF\xD0\x96\xD0\xAF"
+    "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE6\xB5\x8B\xE8\xAF\x95\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89"
+    "\xE5\x9B\x9B\xE4\xBA\x94\xE5\x85\xAD\xE4\xB8\x83\xE5\x85\xAB\xE4\xB9\x9D\xE5\x8D\x81"
+    "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xF0\x9F\xA4\xA3\xF0\x9F\x98\x83\xF0\x9F\x98\x84"
+    "\xF0\x9F\x98\x85\xF0\x9F\x98\x86"
+    " \xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB5\xD1\x89\xD1\x91 \xD1\x8D\xD1\x82\xD0\xB8\xD1\x85 "
+    "\xE4\xB8\xAD\xE6\x96\x87 \xE5\xAD\x97 \xE7\xAC\xA6\xE6\xB5\x8B\xE8\xAF\x95 "
+    "\xF0\x9F\x98\x80 \xF0\x9F\x98\x81\xF0\x9F\x98\x82 \xF4\x8F\xBF\xBF\xEF\xBF\xBF\xC2\x80 end";
+const std::string kTexts[] = {kMixed, kRuns};
 
 TEST(EncodingRuns, Utf8SourceMatchesCharacterByCharacter) {
   const struct {
@@ -132,21 +155,60 @@ TEST(EncodingRuns, Utf8SourceMatchesCharacterByCharacter) {
       {"continuation after a whole character", "\xC3\xA9\xA9"},
   };
   for (int32_t to : {STR_UTF16LE, STR_UTF16BE, STR_UTF32}) {
-    for (const auto& a : anomalies) {
-      for (size_t at = 0; at <= kMixed.size(); ++at) {
-        const std::string text = kMixed.substr(0, at) + a.bytes + kMixed.substr(at);
-        expectSame(text, STR_UTF8, to, a.what);
+    for (const std::string& base : kTexts) {
+      for (const auto& a : anomalies) {
+        for (size_t at = 0; at <= base.size(); ++at) {
+          const std::string text = base.substr(0, at) + a.bytes + base.substr(at);
+          expectSame(text, STR_UTF8, to, a.what);
+        }
       }
+      // Cut at every length: a multi-byte character cut by the end of the source.
+      for (size_t len = 0; len <= base.size(); ++len) expectSame(base.substr(0, len), STR_UTF8, to, "cut");
     }
-    // Cut at every length: a multi-byte character cut by the end of the source.
-    for (size_t len = 0; len <= kMixed.size(); ++len) expectSame(kMixed.substr(0, len), STR_UTF8, to, "cut");
+  }
+}
+
+// A text converted into every output size too small for it fails, having written the
+// characters that fit (whole ones only) and nothing past them: the blocks stop where
+// their output would not fit, and the characters after them go one by one.
+TEST(EncodingRuns, OutputTooSmallKeepsTheWholeCharactersThatFit) {
+  const std::string utf16 = whole(kRuns, STR_UTF8, STR_UTF16LE).out;
+  const struct {
+    int32_t from, to;
+    std::string src;
+  } cases[] = {
+      {STR_UTF8, STR_UTF16LE, kRuns},
+      {STR_UTF8, STR_UTF16BE, kRuns},
+      {STR_UTF8, STR_UTF32, kRuns},
+      {STR_UTF16LE, STR_UTF8, utf16.substr(0, utf16.size() - 2)},
+  };
+  for (const auto& c : cases) {
+    const Result full = whole(c.src, c.from, c.to);
+    ASSERT_TRUE(full.ok);
+    const size_t term = termOf(c.to), textBytes = full.out.size() - term;
+    // The offsets in the output where a character begins.
+    std::vector<bool> boundary(textBytes + 1, true);
+    for (size_t k = 0; k < textBytes; ++k) {
+      const auto b = static_cast<unsigned char>(full.out[k]);
+      if (c.to == STR_UTF8) boundary[k] = (b & 0xC0) != 0x80;
+      if (c.to == STR_UTF16LE || c.to == STR_UTF16BE) {
+        const unsigned hi = static_cast<unsigned char>(full.out[k - k % 2 + (c.to == STR_UTF16LE ? 1 : 0)]);
+        boundary[k] = k % 2 == 0 && (hi & 0xFC) != 0xDC;
+      }
+      if (c.to == STR_UTF32) boundary[k] = k % 4 == 0;
+    }
+    for (size_t size = 0; size < textBytes; ++size) {
+      SCOPED_TRACE(testing::Message() << "to " << c.to << ", size " << size);
+      std::string out(textBytes + 8, '\x5A');
+      ASSERT_EQ(str_encode(c.src.data(), int32_t(c.src.size()), c.from, out.data(), int32_t(size), c.to), 0);
+      size_t fit = size;
+      while (!boundary[fit]) --fit;
+      ASSERT_EQ(out, full.out.substr(0, fit) + std::string(out.size() - fit, '\x5A'));
+    }
   }
 }
 
 TEST(EncodingRuns, Utf16SourceMatchesCharacterByCharacter) {
-  std::string mixed(size_t(str_encoding_requires_bytes(kMixed.data(), int32_t(kMixed.size()), STR_UTF8, STR_UTF16LE)), '\0');
-  ASSERT_EQ(str_encode(kMixed.data(), int32_t(kMixed.size()), STR_UTF8, mixed.data(), int32_t(mixed.size()), STR_UTF16LE), 1);
-  mixed.resize(mixed.size() - 2);
   const struct {
     const char* what;
     std::string units;
@@ -158,15 +220,29 @@ TEST(EncodingRuns, Utf16SourceMatchesCharacterByCharacter) {
       {"unit 0x7FF and 0x800", std::string("\xFF\x07\x00\x08", 4)},
       {"low half before high half", std::string("\x00\xDC\x00\xD8", 4)},
       {"two high halves", std::string("\x00\xD8\x00\xD8\x00\xDC", 6)},
+      {"high half at the end", std::string("\x00\xD8", 2)},
   };
-  for (const auto& a : anomalies) {
-    for (size_t at = 0; at <= mixed.size(); at += 2) {
-      const std::string text = mixed.substr(0, at) + a.units + mixed.substr(at);
-      expectSame(text, STR_UTF16LE, STR_UTF8, a.what);
+  // The units in the other byte order.
+  const auto swapped = [](std::string s) {
+    for (size_t k = 0; k + 1 < s.size(); k += 2) std::swap(s[k], s[k + 1]);
+    return s;
+  };
+  for (const std::string& text8 : kTexts) {
+    std::string mixed = whole(text8, STR_UTF8, STR_UTF16LE).out;
+    mixed.resize(mixed.size() - 2);
+    for (int32_t from : {STR_UTF16LE, STR_UTF16BE}) {
+      const auto order = [&](const std::string& le) { return from == STR_UTF16LE ? le : swapped(le); };
+      for (const auto& a : anomalies) {
+        for (size_t at = 0; at <= mixed.size(); at += 2) {
+          const std::string text = mixed.substr(0, at) + a.units + mixed.substr(at);
+          expectSame(order(text), from, STR_UTF8, a.what);
+        }
+      }
+      // Cut at every length, odd ones included: a pair cut in two, a unit cut in half.
+      const std::string ordered = order(mixed);
+      for (size_t len = 0; len <= ordered.size(); ++len) expectSame(ordered.substr(0, len), from, STR_UTF8, "cut");
     }
   }
-  // Cut at every length, odd ones included: a pair cut in two, a unit cut in half.
-  for (size_t len = 0; len <= mixed.size(); ++len) expectSame(mixed.substr(0, len), STR_UTF16LE, STR_UTF8, "cut");
 }
 
 }  // namespace

@@ -17,10 +17,10 @@
 // the same ASCII fast path: eight units in 0x01..0x7F at a time; the size walk from
 // UTF-16 also takes four units of the Basic Multilingual Plane at a time. On top,
 // the codec's run steps take well-formed text without the generic checks: UTF-8 into
-// UTF-16 and UTF-32 (both walks) and UTF-16 into UTF-8 (data walk; with SSE2 the
-// size walk too, sixteen bytes at a time). All of these give exactly what the
-// per-character path gives; they stop before anything else and leave it to that
-// path. Nothing here allocates.
+// UTF-16 and UTF-32, and UTF-16 into UTF-8, both walks (with SSE2 sixteen bytes a
+// block, ASCII included, so the data walk tries them before the eight-unit path).
+// All of these give exactly what the per-character path gives; they stop before
+// anything else and leave it to that path. Nothing here allocates.
 #include "str/str_private.h"
 
 #include <array>
@@ -318,6 +318,16 @@ int32_t convertLoop(const Byte* src, int32_t len, Byte* dst, int32_t size) {
   char32_t last = 1;
   bool longZero = false;
   while (i < len && o < size) {
+    // The run steps take ASCII too (with SSE2 sixteen units at a time), so they go first.
+    if constexpr (kUtf8Run<From, To> || kUtf16Run<From, To>) {
+      if (fastOpen<From, To>(encState)) {
+        const int32_t next = convertRun<From, To>(src, len, i, dst, size, o);
+        if (next != i) {
+          i = next;
+          continue;
+        }
+      }
+    }
     if (fastOpen<From, To>(encState) && len - i >= From::kUnit && From::asciiIn1(src + i)) {
       if (len - i >= kBlock * From::kUnit && size - o >= kBlock * To::kUnit && From::asciiIn8(src + i)) {
         // Straight-line stores: the loop's own branch would be the hot one.
@@ -332,15 +342,6 @@ int32_t convertLoop(const Byte* src, int32_t len, Byte* dst, int32_t size) {
       i += From::kUnit;
       o += To::kUnit;
       continue;
-    }
-    if constexpr (kUtf8Run<From, To> || kUtf16Run<From, To>) {
-      if (fastOpen<From, To>(encState)) {
-        const int32_t next = convertRun<From, To>(src, len, i, dst, size, o);
-        if (next != i) {
-          i = next;
-          continue;
-        }
-      }
     }
     const int32_t used = From::decode(src + i, len - i, last, decState);
     if (used == 0) return kFailed;

@@ -46,12 +46,6 @@ long long convert(const Byte* p, const Byte* end, char16_t* dst, long long room)
   while (p < end) {
     const int32_t left = static_cast<int32_t>(end - p < kWindow ? end - p : kWindow);
     const int32_t free = static_cast<int32_t>(roomBytes - written < kWindow ? roomBytes - written : kWindow);
-    if (left >= 8 && free >= 16 && uc::asciiBytes8(p)) {
-      for (int k = 0; k < 8; ++k) dst[written / 2 + k] = p[k];
-      p += 8;
-      written += 16;
-      continue;
-    }
     int32_t o = 0;
     const int32_t run = uc::convertUtf8Run<2, uc::kNativeBigEndian>(p, left, 0, out + written, free, o);
     if (run != 0) {
