@@ -101,16 +101,17 @@ int32_t bucketOf(hashmap_t* map, const void* key) {
   return static_cast<int32_t>(h % static_cast<uint32_t>(map->bucket_count));
 }
 
-bool keysMatch(hashmap_t* map, const void* stored, const void* probe) {
-  return map->info->key_equal != nullptr ? map->info->key_equal(map, stored, probe) != 0
-                                         : stored == probe;
-}
-
 // The link that names the entry with `key` in its chain, or the chain's
-// final (null) link when there is none.
+// final (null) link when there is none. Keys match by key_equal, else by
+// identity; the callback is read once, before the walk.
 hashmap_entry_t** linkOf(hashmap_t* map, int32_t bucket, const void* key) {
   hashmap_entry_t** link = &map->buckets[bucket];
-  while (*link != nullptr && !keysMatch(map, (*link)->key, key)) link = &(*link)->next;
+  const auto equal = map->info->key_equal;
+  if (equal == nullptr) {
+    while (*link != nullptr && (*link)->key != key) link = &(*link)->next;
+  } else {
+    while (*link != nullptr && equal(map, (*link)->key, key) == 0) link = &(*link)->next;
+  }
   return link;
 }
 
