@@ -285,10 +285,17 @@ ZELK_API void hashmap_clear(hashmap_t* map) {
 // ---- Looking up ---------------------------------------------------------------------
 
 ZELK_API hashmapiter_t* hashmap_find(hashmap_t* map, const void* key) {
+  // The chain head is fetched while the iterator is allocated.
   const int32_t bucket = bucketOf(map, key);
+  __builtin_prefetch(&map->buckets[bucket]);
+  hashmapiter_t* it = newIterator(map, map->bucket_count, nullptr);
+  if (it == nullptr) return nullptr;
   hashmap_entry_t** link = linkOf(map, bucket, key);
-  if (*link == nullptr) return newIterator(map, map->bucket_count, nullptr);
-  return newIterator(map, bucket, link);
+  if (*link != nullptr) {
+    it->bucket = bucket;
+    it->link = link;
+  }
+  return it;
 }
 
 ZELK_API int32_t hashmap_has(hashmap_t* map, const void* key) {
