@@ -103,8 +103,9 @@ int32_t bucketOf(hashmap_t* map, const void* key) {
 
 // The link that names the entry with `key` in its chain, or the chain's
 // final (null) link when there is none. Keys match by key_equal, else by
-// identity; the callback is read once, before the walk.
-hashmap_entry_t** linkOf(hashmap_t* map, int32_t bucket, const void* key) {
+// identity; the callback is read once, before the walk. Inlined into each
+// lookup: the walk is most of their work.
+[[gnu::always_inline]] inline hashmap_entry_t** linkOf(hashmap_t* map, int32_t bucket, const void* key) {
   hashmap_entry_t** link = &map->buckets[bucket];
   const auto equal = map->info->key_equal;
   if (equal == nullptr) {

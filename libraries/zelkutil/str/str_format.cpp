@@ -119,16 +119,16 @@ bool isIntegerSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 // Below this magnitude, mag * base + d cannot wrap for any base up to 36.
 constexpr uint64_t kNoWrap = (UINT64_MAX - 35) / 36;
 
-// Parses the n bytes at p as a whole integer in base (2..36): optional space, tab and
-// line feed around it, an optional sign, at least one digit. The magnitude is
-// accumulated unsigned against the limit for the sign (2^63 for a negative number,
-// 2^63 - 1 otherwise), so exactly the signed 64-bit range is accepted in every base.
+// Parses the n bytes at p as a whole integer in base 2..36 (parseInteger checks the
+// base): optional space, tab and line feed around it, an optional sign, at least one
+// digit. The magnitude is accumulated unsigned against the limit for the sign (2^63
+// for a negative number, 2^63 - 1 otherwise), so exactly the signed 64-bit range is
+// accepted in every base.
 //
 // A negative n stands for the length of the zero-terminated text at p: no byte
 // test below accepts the terminator, so every walk stops there by itself, and the
 // text is whole when the walk ends on it.
-bool parseInteger(const char* p, int32_t n, int32_t base, int64_t* out) {
-  if (base < 2 || base > 36) return false;
+[[gnu::always_inline]] inline bool parseIntegerIn(const char* p, int32_t n, int32_t base, int64_t* out) {
   const bool terminated = n < 0;
   const auto inside = [&](int32_t i) { return terminated || i < n; };
   int32_t i = 0;
@@ -155,6 +155,15 @@ bool parseInteger(const char* p, int32_t n, int32_t base, int64_t* out) {
   if (terminated ? p[i] != '\0' : i != n) return false;
   *out = negative ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
   return true;
+}
+
+// parseIntegerIn, with a copy of its own for the common case: a whole string's
+// text in base 10, where the constant base turns each digit step into shifts
+// and adds.
+bool parseInteger(const char* p, int32_t n, int32_t base, int64_t* out) {
+  if (base < 2 || base > 36) return false;
+  if (base == 10 && n < 0) return parseIntegerIn(p, -1, 10, out);
+  return parseIntegerIn(p, n, base, out);
 }
 
 // parseInteger narrowed to the signed 32-bit range.
