@@ -282,7 +282,7 @@ char16_t* TStr::toUtf16LE() const { return static_cast<char16_t*>(asEncoding(STR
 char16_t* TStr::toUtf16BE() const { return static_cast<char16_t*>(asEncoding(STR_UTF16BE)); }
 
 void TStr::clearCachedEncoding() const {
-  if (mEncoded != markIf(true)) memory_free(mEncoded);
+  if (mEncoded != nullptr && mEncoded != markIf(true)) memory_free(mEncoded);
   mEncoded = nullptr;
 }
 

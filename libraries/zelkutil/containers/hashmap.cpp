@@ -101,16 +101,18 @@ int32_t bucketOf(hashmap_t* map, const void* key) {
   return static_cast<int32_t>(h % static_cast<uint32_t>(map->bucket_count));
 }
 
-bool keysMatch(hashmap_t* map, const void* stored, const void* probe) {
-  return map->info->key_equal != nullptr ? map->info->key_equal(map, stored, probe) != 0
-                                         : stored == probe;
-}
-
 // The link that names the entry with `key` in its chain, or the chain's
-// final (null) link when there is none.
-hashmap_entry_t** linkOf(hashmap_t* map, int32_t bucket, const void* key) {
+// final (null) link when there is none. Keys match by key_equal, else by
+// identity; the callback is read once, before the walk. Inlined into each
+// lookup: the walk is most of their work.
+[[gnu::always_inline]] inline hashmap_entry_t** linkOf(hashmap_t* map, int32_t bucket, const void* key) {
   hashmap_entry_t** link = &map->buckets[bucket];
-  while (*link != nullptr && !keysMatch(map, (*link)->key, key)) link = &(*link)->next;
+  const auto equal = map->info->key_equal;
+  if (equal == nullptr) {
+    while (*link != nullptr && (*link)->key != key) link = &(*link)->next;
+  } else {
+    while (*link != nullptr && equal(map, (*link)->key, key) == 0) link = &(*link)->next;
+  }
   return link;
 }
 
@@ -284,10 +286,17 @@ ZELK_API void hashmap_clear(hashmap_t* map) {
 // ---- Looking up ---------------------------------------------------------------------
 
 ZELK_API hashmapiter_t* hashmap_find(hashmap_t* map, const void* key) {
+  // The chain head is fetched while the iterator is allocated.
   const int32_t bucket = bucketOf(map, key);
+  __builtin_prefetch(&map->buckets[bucket]);
+  hashmapiter_t* it = newIterator(map, map->bucket_count, nullptr);
+  if (it == nullptr) return nullptr;
   hashmap_entry_t** link = linkOf(map, bucket, key);
-  if (*link == nullptr) return newIterator(map, map->bucket_count, nullptr);
-  return newIterator(map, bucket, link);
+  if (*link != nullptr) {
+    it->bucket = bucket;
+    it->link = link;
+  }
+  return it;
 }
 
 ZELK_API int32_t hashmap_has(hashmap_t* map, const void* key) {

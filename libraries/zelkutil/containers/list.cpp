@@ -33,8 +33,9 @@ const list_info_t& infoOf(const list_t* list) {
 
 // A new unlinked entry holding `element` as the description says; null, with
 // nothing allocated, when the entry, the duplicate of a non-null element or the
-// copy cannot be made.
-Entry* makeEntry(list_t* list, void* element) {
+// copy cannot be made. Inlined into each adding function: it is most of the
+// work of a push.
+[[gnu::always_inline]] inline Entry* makeEntry(list_t* list, void* element) {
   auto* entry = static_cast<Entry*>(memory_allocate(sizeof(Entry)));
   if (entry == nullptr) return nullptr;
   const list_info_t& info = infoOf(list);

@@ -73,31 +73,39 @@ int32_t seqLenAt(const char* p) {
 // Writes value in base (2..36) into out, lowest digit last, with a leading "-" for a
 // negative value; returns the number of bytes written (at most 65, no terminator).
 // Works on the unsigned magnitude, so the most negative value needs no special case.
+// The digits are made from the lowest up at the end of a scratch block, which then
+// holds them in reading order for one copy.
 int32_t writeInteger(int64_t value, int32_t base, char* out) {
   uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   char scratch[64];
-  int32_t n = 0;
+  char* const end = scratch + sizeof scratch;
+  char* d = end;
   if (base == 10) {  // a constant divisor: the compiler multiplies instead of dividing
-    for (; mag > UINT32_MAX; mag /= 10) scratch[n++] = static_cast<char>('0' + mag % 10);
+    for (; mag > UINT32_MAX; mag /= 10) *--d = static_cast<char>('0' + mag % 10);
     auto small = static_cast<uint32_t>(mag);
     do {
-      scratch[n++] = static_cast<char>('0' + small % 10);
+      *--d = static_cast<char>('0' + small % 10);
       small /= 10;
     } while (small != 0);
   } else {
     do {
-      scratch[n++] = kDigits[mag % static_cast<uint64_t>(base)];
+      *--d = kDigits[mag % static_cast<uint64_t>(base)];
       mag /= static_cast<uint64_t>(base);
     } while (mag != 0);
   }
   int32_t w = 0;
   if (value < 0) out[w++] = '-';
-  while (n > 0) out[w++] = scratch[--n];
-  return w;
+  const auto n = static_cast<int32_t>(end - d);
+  std::memcpy(out + w, d, static_cast<size_t>(n));
+  return w + n;
 }
 
 // Value of c as a digit of base, or -1.
-int32_t digitValue(char c, int32_t base) {
+inline int32_t digitValue(char c, int32_t base) {
+  if (base == 10) {  // the common base, told by one comparison
+    const auto d = static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0';
+    return d < 10 ? static_cast<int32_t>(d) : -1;
+  }
   int32_t d;
   if (c >= '0' && c <= '9') d = c - '0';
   else if (c >= 'a' && c <= 'z') d = c - 'a' + 10;
@@ -108,32 +116,54 @@ int32_t digitValue(char c, int32_t base) {
 
 bool isIntegerSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// Parses the n bytes at p as a whole integer in base (2..36): optional space, tab and
-// line feed around it, an optional sign, at least one digit. The magnitude is
-// accumulated unsigned against the limit for the sign (2^63 for a negative number,
-// 2^63 - 1 otherwise), so exactly the signed 64-bit range is accepted in every base.
-bool parseInteger(const char* p, int32_t n, int32_t base, int64_t* out) {
-  if (base < 2 || base > 36) return false;
+// Below this magnitude, mag * base + d cannot wrap for any base up to 36.
+constexpr uint64_t kNoWrap = (UINT64_MAX - 35) / 36;
+
+// Parses the n bytes at p as a whole integer in base 2..36 (parseInteger checks the
+// base): optional space, tab and line feed around it, an optional sign, at least one
+// digit. The magnitude is accumulated unsigned against the limit for the sign (2^63
+// for a negative number, 2^63 - 1 otherwise), so exactly the signed 64-bit range is
+// accepted in every base.
+//
+// A negative n stands for the length of the zero-terminated text at p: no byte
+// test below accepts the terminator, so every walk stops there by itself, and the
+// text is whole when the walk ends on it.
+[[gnu::always_inline]] inline bool parseIntegerIn(const char* p, int32_t n, int32_t base, int64_t* out) {
+  const bool terminated = n < 0;
+  const auto inside = [&](int32_t i) { return terminated || i < n; };
   int32_t i = 0;
-  while (i < n && isIntegerSpace(p[i])) ++i;
+  while (inside(i) && isIntegerSpace(p[i])) ++i;
   bool negative = false;
-  if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
-  if (i >= n || digitValue(p[i], base) < 0) return false;
+  if (inside(i) && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+  if (!inside(i) || digitValue(p[i], base) < 0) return false;
   const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
   uint64_t mag = 0;
-  for (int32_t d; i < n && (d = digitValue(p[i], base)) >= 0; ++i) {
+  for (int32_t d; inside(i) && (d = digitValue(p[i], base)) >= 0; ++i) {
     // mag * base + d > limit, in exact arithmetic (the same test as
     // mag > (limit - d) / base, without a division per digit).
     uint64_t next;
-    if (__builtin_mul_overflow(mag, static_cast<uint64_t>(base), &next) ||
-        __builtin_add_overflow(next, static_cast<uint64_t>(d), &next) || next > limit)
+    if (mag <= kNoWrap) {
+      next = mag * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    } else if (__builtin_mul_overflow(mag, static_cast<uint64_t>(base), &next) ||
+               __builtin_add_overflow(next, static_cast<uint64_t>(d), &next)) {
       return false;
+    }
+    if (next > limit) return false;
     mag = next;
   }
-  while (i < n && isIntegerSpace(p[i])) ++i;
-  if (i != n) return false;
+  while (inside(i) && isIntegerSpace(p[i])) ++i;
+  if (terminated ? p[i] != '\0' : i != n) return false;
   *out = negative ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
   return true;
+}
+
+// parseIntegerIn, with a copy of its own for the common case: a whole string's
+// text in base 10, where the constant base turns each digit step into shifts
+// and adds.
+bool parseInteger(const char* p, int32_t n, int32_t base, int64_t* out) {
+  if (base < 2 || base > 36) return false;
+  if (base == 10 && n < 0) return parseIntegerIn(p, -1, 10, out);
+  return parseIntegerIn(p, n, base, out);
 }
 
 // parseInteger narrowed to the signed 32-bit range.
@@ -143,6 +173,10 @@ bool parseInt32(const char* p, int32_t n, int32_t base, int32_t* out) {
   *out = static_cast<int32_t>(v);
   return true;
 }
+
+// A string's text as parseInteger reads it with a length of -1: the buffer, or an
+// empty text for a string without buffer.
+inline const char* textOf(const str_t* s) { return s->buf != nullptr ? s->buf : ""; }
 
 // ---- placeholders ----------------------------------------------------------------
 
@@ -165,7 +199,7 @@ inline int32_t skipPlain(const char* t, int32_t i) {
   }
 }
 
-Step templateStep(const char* p) {
+inline Step templateStep(const char* p) {
   if (*p != '%') return {seqLenAt(p), 0};
   if (p[1] >= '1' && p[1] <= '9') return {2, p[1] - '0'};
   return {1 + seqLenAt(p + 1), 0};
@@ -188,14 +222,22 @@ str_t* fillPlaceholder(const str_t* tmpl, const char* value, int64_t n, int32_t 
   const char* t = tmpl->buf;
   int32_t chosen = 10;
   int64_t count = 0;
-  for (int32_t i = 0; t != nullptr && t[i = skipPlain(t, i)] != '\0';) {
-    const Step step = templateStep(t + i);
+  // The first occurrence of the chosen placeholder, and where its last one ends:
+  // the writing pass below walks only between them. The measuring walk ends on
+  // the terminator, which a step never passes, so it also gives the length.
+  int32_t first = 0, last = 0, tlen = 0;
+  while (t != nullptr && t[tlen = skipPlain(t, tlen)] != '\0') {
+    const Step step = templateStep(t + tlen);
     if (step.digit != 0 && step.digit < chosen) {
       chosen = step.digit;
       count = 0;
+      first = tlen;
     }
-    if (step.digit == chosen) ++count;
-    i += step.len;
+    if (step.digit == chosen) {
+      ++count;
+      last = tlen + step.len;
+    }
+    tlen += step.len;
   }
   if (count == 0) return str_dup(tmpl);
 
@@ -203,13 +245,12 @@ str_t* fillPlaceholder(const str_t* tmpl, const char* value, int64_t n, int32_t 
   const int64_t pad = want > n ? want - n : 0;
   if (want > kMaxText) return nullptr;
   const int64_t plen = n + pad;
-  const int32_t tlen = textLen(tmpl);
   str_t* result = newText(tlen + count * (plen - 2));
   if (result == nullptr) return nullptr;
   const char padByte = fillByte(fill);
   char* out = result->buf;
   int32_t run = 0;  // start of the template bytes not copied yet
-  for (int32_t i = 0; t[i = skipPlain(t, i)] != '\0';) {
+  for (int32_t i = first; i < last; i = skipPlain(t, i)) {
     const Step step = templateStep(t + i);
     if (step.digit == chosen) {
       std::memcpy(out, t + run, static_cast<size_t>(i - run));
@@ -433,14 +474,14 @@ str_t* str_from_double(double value, char format, int32_t precision) {
 
 int64_t str_to_huge(const str_t* s, int32_t* flag, int32_t base) {
   int64_t value = 0;
-  const bool ok = s != nullptr && parseInteger(s->buf, textLen(s), base, &value);
+  const bool ok = s != nullptr && parseInteger(textOf(s), -1, base, &value);
   if (flag != nullptr) *flag = ok ? 1 : 0;
   return ok ? value : 0;
 }
 
 int32_t str_to_int(const str_t* s, int32_t* flag, int32_t base) {
   int32_t value = 0;
-  const bool ok = s != nullptr && parseInt32(s->buf, textLen(s), base, &value);
+  const bool ok = s != nullptr && parseInt32(textOf(s), -1, base, &value);
   if (flag != nullptr) *flag = ok ? 1 : 0;
   return ok ? value : 0;
 }

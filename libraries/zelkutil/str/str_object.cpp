@@ -18,7 +18,7 @@ namespace {
 
 // Replaces the buffer by `block` of `size` bytes, freeing the old one.
 void install(str_t* s, char* block, int32_t size) {
-  memory_free(s->buf);
+  if (s->buf != nullptr) memory_free(s->buf);
   s->buf = block;
   s->capacity = size;
 }
