@@ -14,11 +14,15 @@ namespace {
 constexpr std::string_view kHexReference = "&#x";
 constexpr std::string_view kEscapedAmpersand = "&#x26;";
 
-// A value changed for the printing, with what it held before.
+// A value changed for the printing, with what it held before. A declaration
+// is changed as a whole (it has no setters): `declaration` keeps its old
+// values.
 struct Changed {
   TiXmlText* text;
   TiXmlAttribute* attribute;
   std::string before;
+  TiXmlDeclaration* target = nullptr;
+  TiXmlDeclaration declaration;
 };
 
 // Whether TiXmlPrinter prints the document as Print to a file does: it does,
@@ -35,31 +39,63 @@ bool printerGivesFileBytes(const TiXmlNode* node) {
   return true;
 }
 
-void escapeAll(TiXmlNode* node, std::vector<Changed>& changed) {
+// `value` as it must stand between the quotes of the declaration; false when
+// it is printed as it is. The printer writes the declaration's values without
+// escaping them, so a quote, "<" or ">" there would make a file that does not
+// read back (or reads back changed).
+bool escapeDeclarationValue(const std::string& value, bool hex, std::string& out) {
+  std::string text;
+  const bool references = hex && escapeHexReferences(value, text);
+  TiXmlBase::EncodeString(references ? text : value, &out);
+  return references || out != value;
+}
+
+// Gives the declaration escaped values where it needs them.
+void escapeDeclaration(TiXmlDeclaration* declaration, bool hex, std::vector<Changed>& changed) {
+  std::string version, encoding, standalone;
+  const bool v = escapeDeclarationValue(declaration->Version(), hex, version);
+  const bool e = escapeDeclarationValue(declaration->Encoding(), hex, encoding);
+  const bool s = escapeDeclarationValue(declaration->Standalone(), hex, standalone);
+  if (!v && !e && !s) return;
+  const TiXmlDeclaration escaped(v ? version : std::string(declaration->Version()),
+                                 e ? encoding : std::string(declaration->Encoding()),
+                                 s ? standalone : std::string(declaration->Standalone()));
+  changed.push_back({nullptr, nullptr, std::string(), declaration, *declaration});
+  *declaration = escaped;
+}
+
+// `hex`: whether the printer passes "&#x" through (printerPassesHexReferences).
+void escapeAll(TiXmlNode* node, bool hex, std::vector<Changed>& changed) {
   std::string escaped;
+  if (TiXmlDeclaration* declaration = node->ToDeclaration()) {
+    escapeDeclaration(declaration, hex, changed);
+    return;
+  }
   if (TiXmlText* text = node->ToText()) {
     // CDATA is printed as it is and holds no references.
-    if (!text->CDATA() && escapeHexReferences(text->ValueStr(), escaped)) {
-      changed.push_back({text, nullptr, text->ValueStr()});
+    if (hex && !text->CDATA() && escapeHexReferences(text->ValueStr(), escaped)) {
+      changed.push_back({text, nullptr, text->ValueStr(), nullptr, TiXmlDeclaration()});
       text->SetValue(escaped);
     }
     return;
   }
-  if (TiXmlElement* element = node->ToElement()) {
+  if (TiXmlElement* element = node->ToElement(); element != nullptr && hex) {
     for (TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
       if (escapeHexReferences(a->ValueStr(), escaped)) {
-        changed.push_back({nullptr, a, a->ValueStr()});
+        changed.push_back({nullptr, a, a->ValueStr(), nullptr, TiXmlDeclaration()});
         a->SetValue(escaped);
       }
     }
   }
   for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-    escapeAll(child, changed);
+    escapeAll(child, hex, changed);
 }
 
 void restore(std::vector<Changed>& changed) {
   for (Changed& c : changed) {
-    if (c.text != nullptr) {
+    if (c.target != nullptr) {
+      *c.target = c.declaration;
+    } else if (c.text != nullptr) {
       c.text->SetValue(c.before);
     } else {
       c.attribute->SetValue(c.before);
@@ -105,7 +141,7 @@ bool printDocument(TiXmlDocument& doc, std::string& out) {
   std::vector<Changed> changed;
   bool ok = false;
   try {
-    if (printerPassesHexReferences()) escapeAll(&doc, changed);
+    escapeAll(&doc, printerPassesHexReferences(), changed);
     if (printerGivesFileBytes(&doc)) {
       // The same bytes, without a C stream in between.
       TiXmlPrinter printer;

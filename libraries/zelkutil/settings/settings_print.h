@@ -16,7 +16,11 @@ namespace zelk::settings {
 // "&#x26;#x" (the printer passes the reference "&#x26;" through, and it reads
 // back as "&"); the document is restored afterwards. Every other value keeps
 // TinyXML's bytes. The correction is made only where the printer needs it
-// (printerPassesHexReferences). TiXmlPrinter gives the same bytes as Print to
+// (printerPassesHexReferences). The printer writes the declaration's
+// version, encoding and standalone values without escaping them; a value that
+// TinyXML's escaping (and the correction above) would change is printed
+// escaped, so that a quote or "<" in it cannot break the file; the values of
+// every other declaration are printed as they are. TiXmlPrinter gives the same bytes as Print to
 // a file for a document without CDATA and without text beside other nodes,
 // and prints such documents (faster: no C stream); Print prints the others.
 // False when memory ran out.
