@@ -15,6 +15,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "environment/text_bridge.h"
 #include "platform/port_filewrite.h"
@@ -58,6 +60,86 @@ struct __attribute__((visibility("hidden"))) TextHash {
 };
 using ElementMap = std::unordered_map<std::string, TiXmlElement*, TextHash>;
 
+// The values read from a document: composite key -> value, sorted by key,
+// each key once, with the key's first Data element in the first Section of its
+// name (null when it has none there). Filled once per read; afterwards the
+// values are only looked up and only the element of an entry changes, so a
+// sorted array does what an ordered map and a cache of elements would,
+// without a node per value.
+struct __attribute__((visibility("hidden"))) ValueEntry {
+  std::string first;   // the composite key
+  std::string second;  // the value
+  TiXmlElement* data;
+};
+
+class __attribute__((visibility("hidden"))) ValueList {
+ public:
+  using const_iterator = std::vector<ValueEntry>::const_iterator;
+
+  // Collects an entry; `seal` puts them in order.
+  void add(std::string key, std::string value, TiXmlElement* data) {
+    mEntries.push_back(ValueEntry{std::move(key), std::move(value), data});
+  }
+  // Sorts the entries by key; of entries with one key the first added stays.
+  // Calls `repeated(key)` for a key that more than one of them gave an
+  // element (more than one Data of the key in the first Section of its name).
+  template <class Repeated>
+  void seal(Repeated repeated) {
+    auto byKey = [](const ValueEntry& a, const ValueEntry& b) { return ByteOrder()(a.first, b.first); };
+    if (!std::is_sorted(mEntries.begin(), mEntries.end(), byKey))
+      std::stable_sort(mEntries.begin(), mEntries.end(), byKey);
+    auto kept = mEntries.begin();
+    for (auto at = mEntries.begin(); at != mEntries.end();) {
+      auto next = at + 1;
+      int elements = at->data != nullptr ? 1 : 0;
+      for (; next != mEntries.end() && next->first == at->first; ++next) elements += next->data != nullptr;
+      if (elements > 1) repeated(at->first);
+      if (kept != at) *kept = std::move(*at);
+      ++kept;
+      at = next;
+    }
+    mEntries.erase(kept, mEntries.end());
+  }
+  void clear() {
+    std::vector<ValueEntry>().swap(mEntries);
+    mLast = 0;
+  }
+  bool empty() const { return mEntries.empty(); }
+  const_iterator end() const { return mEntries.end(); }
+  const_iterator lower_bound(std::string_view key) const {
+    return std::lower_bound(mEntries.begin(), mEntries.end(), key,
+                            [](const ValueEntry& e, std::string_view k) { return ByteOrder()(e.first, k); });
+  }
+  const_iterator find(std::string_view key) const {
+    const auto at = lower_bound(key);
+    return at != end() && at->first == key ? at : end();
+  }
+  // The element of the key's entry, null when the key has none. Keys asked
+  // in order (as a save applies its changes) are found next to the last one
+  // found, without a search.
+  TiXmlElement* elementOf(std::string_view key) const {
+    for (size_t at = mLast; at < mEntries.size() && at < mLast + 2; ++at) {
+      if (mEntries[at].first == key) {
+        mLast = at;
+        return mEntries[at].data;
+      }
+    }
+    const auto at = find(key);
+    if (at == end()) return nullptr;
+    mLast = static_cast<size_t>(at - mEntries.begin());
+    return at->data;
+  }
+  // Forgets the element of the key's entry when it is `data`.
+  void forget(std::string_view key, const TiXmlElement* data) {
+    const auto at = find(key);
+    if (at != end() && at->data == data) mEntries[static_cast<size_t>(at - mEntries.begin())].data = nullptr;
+  }
+
+ private:
+  std::vector<ValueEntry> mEntries;
+  mutable size_t mLast = 0;  // the entry elementOf found last
+};
+
 // Element pointers in a set, in the same way.
 struct __attribute__((visibility("hidden"))) ElementOrder {
   bool operator()(const TiXmlElement* a, const TiXmlElement* b) const { return std::less<>()(a, b); }
@@ -72,11 +154,13 @@ struct ZelkSettingsState {
 
   TiXmlDocument document;
   TiXmlElement* root = nullptr;
-  Map values;           // composite key -> value, as read from the document
+  zelk::settings::ValueList values;  // composite key -> value, as read from the document
   Map pendingSets;      // composite key -> value set since loading
   Map pendingRemovals;  // composite key -> the value it had
   zelk::settings::ElementMap sectionCache;  // section name -> Section element
-  zelk::settings::ElementMap dataCache;     // composite key -> Data element
+  // composite key -> Data element, for the elements that `values` does not
+  // hold: those added since the document was read, and those found by a walk.
+  zelk::settings::ElementMap dataCache;
 
   // The caches are filled while the document is read, so that a miss need not
   // walk the document. A miss still walks where the cache cannot be complete:
@@ -217,15 +301,13 @@ bool readDocument(State& st) {
       const char* key = attributeOf(d, kKey);
       if (!isName(key)) continue;
       std::string composite = makeKey(section, key);
-      if (primary && !st.dataCache.emplace(composite, d).second) st.repeatedKeys.insert(composite);
       const TiXmlNode* child = d->FirstChild();
       const TiXmlText* text = child != nullptr ? child->ToText() : nullptr;
-      // Keys often come in order (a save appends new keys in key order): the
-      // end is the place to try first; emplace_hint keeps an earlier occurrence.
-      st.values.emplace_hint(st.values.end(), std::move(composite),
-                             text != nullptr ? text->ValueStr() : std::string());
+      st.values.add(std::move(composite), text != nullptr ? text->ValueStr() : std::string(),
+                    primary ? d : nullptr);
     }
   }
+  st.values.seal([&](const std::string& key) { st.repeatedKeys.insert(key); });
   return !st.values.empty();
 }
 
@@ -247,8 +329,13 @@ TiXmlElement* findSection(State& st, const std::string& name) {
 // `key` is makeKey of the section's Name attribute and `name`.
 TiXmlElement* findData(State& st, TiXmlElement* section, const std::string& name, const std::string& key) {
   if (section == nullptr || name.empty()) return nullptr;
-  if (auto hit = st.dataCache.find(key); hit != st.dataCache.end()) return hit->second;
-  if (st.indexedSections.count(section) != 0 && st.repeatedKeys.count(key) == 0) return nullptr;
+  if (!st.dataCache.empty()) {
+    if (auto hit = st.dataCache.find(key); hit != st.dataCache.end()) return hit->second;
+  }
+  if (st.indexedSections.count(section) != 0) {
+    if (TiXmlElement* d = st.values.elementOf(key)) return d;
+    if (st.repeatedKeys.count(key) == 0) return nullptr;
+  }
   for (TiXmlElement* d = section->FirstChildElement(kData); d != nullptr; d = d->NextSiblingElement(kData)) {
     const char* k = d->Attribute(kKey);
     if (k != nullptr && name == k) {
@@ -299,6 +386,7 @@ bool eraseValue(State& st, const std::string& section, const std::string& name, 
   TiXmlElement* d = findData(st, s, name, key);
   if (s == nullptr || d == nullptr) return false;
   st.dataCache.erase(key);
+  st.values.forget(key, d);
   TiXmlNode* parent = d->Parent();
   parent->RemoveChild(d);
   if (s->FirstChild() == nullptr) {
