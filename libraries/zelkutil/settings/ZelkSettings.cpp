@@ -86,8 +86,7 @@ class __attribute__((visibility("hidden"))) ValueList {
   template <class Repeated>
   void seal(Repeated repeated) {
     auto byKey = [](const ValueEntry& a, const ValueEntry& b) { return ByteOrder()(a.first, b.first); };
-    if (!std::is_sorted(mEntries.begin(), mEntries.end(), byKey))
-      std::stable_sort(mEntries.begin(), mEntries.end(), byKey);
+    if (!std::is_sorted(mEntries.begin(), mEntries.end(), byKey)) sortEntries();
     auto kept = mEntries.begin();
     for (auto at = mEntries.begin(); at != mEntries.end();) {
       auto next = at + 1;
@@ -136,6 +135,27 @@ class __attribute__((visibility("hidden"))) ValueList {
   }
 
  private:
+  // Sorts the entries by key, entries of one key in the order they were added.
+  // The order is worked out on small (key, place) pairs, and every entry is
+  // then moved once.
+  void sortEntries() {
+    struct Place {
+      std::string_view key;
+      size_t at;
+    };
+    std::vector<Place> order;
+    order.reserve(mEntries.size());
+    for (size_t i = 0; i < mEntries.size(); ++i) order.push_back(Place{mEntries[i].first, i});
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+      const int c = a.key.compare(b.key);
+      return c != 0 ? c < 0 : a.at < b.at;
+    });
+    std::vector<ValueEntry> sorted;
+    sorted.reserve(mEntries.size());
+    for (const Place& p : order) sorted.push_back(std::move(mEntries[p.at]));
+    mEntries.swap(sorted);
+  }
+
   std::vector<ValueEntry> mEntries;
   mutable size_t mLast = 0;  // the entry elementOf found last
 };
@@ -697,9 +717,9 @@ bool ZelkSettings::save(const TPath& path) {
         if (make.isEmpty() || !make.mkpath(0770)) return false;
       }
     }
-    std::string bytes;
-    if (!zelk::settings::printDocument(st.document, bytes)) return false;
-    if (!zelk::port::replaceFileW(wide.c_str(), bytes, nullptr)) return false;
+    const bool written = zelk::settings::printDocument(
+        st.document, [&](std::string_view bytes) { return zelk::port::replaceFileW(wide.c_str(), bytes, nullptr); });
+    if (!written) return false;
     if (mbShared) return zelk::port::setNamedSecurityInfoAllUsers(wide.c_str()) == zelk::port::kErrorSuccess;
     return true;
   } catch (...) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -25,19 +26,6 @@ struct Changed {
   TiXmlDeclaration declaration;
 };
 
-// Whether TiXmlPrinter prints the document as Print to a file does: it does,
-// except for CDATA and for text beside other nodes (which Print puts on the
-// line of the element before, and the printer on lines of their own).
-bool printerGivesFileBytes(const TiXmlNode* node) {
-  for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (const TiXmlText* text = child->ToText()) {
-      if (text->CDATA() || node->FirstChild() != node->LastChild()) return false;
-    } else if (!printerGivesFileBytes(child)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // `value` as it must stand between the quotes of the declaration; false when
 // it is printed as it is. The printer writes the declaration's values without
@@ -64,14 +52,20 @@ void escapeDeclaration(TiXmlDeclaration* declaration, bool hex, std::vector<Chan
   *declaration = escaped;
 }
 
-// `hex`: whether the printer passes "&#x" through (printerPassesHexReferences).
-void escapeAll(TiXmlNode* node, bool hex, std::vector<Changed>& changed) {
+// Makes the changes for the printing below `node` (`hex`: whether the printer
+// passes "&#x" through, printerPassesHexReferences), and clears `printerBytes`
+// where TiXmlPrinter would not print the document as Print to a file does: it
+// does, except for CDATA and for text beside other nodes (which Print puts on
+// the line of the element before, and the printer on lines of their own).
+void escapeAll(TiXmlNode* node, bool hex, std::vector<Changed>& changed, bool& printerBytes) {
   std::string escaped;
   if (TiXmlDeclaration* declaration = node->ToDeclaration()) {
     escapeDeclaration(declaration, hex, changed);
     return;
   }
   if (TiXmlText* text = node->ToText()) {
+    const TiXmlNode* parent = text->Parent();
+    if (text->CDATA() || (parent != nullptr && parent->FirstChild() != parent->LastChild())) printerBytes = false;
     // CDATA is printed as it is and holds no references.
     if (hex && !text->CDATA() && escapeHexReferences(text->ValueStr(), escaped)) {
       changed.push_back({text, nullptr, text->ValueStr(), nullptr, TiXmlDeclaration()});
@@ -88,7 +82,7 @@ void escapeAll(TiXmlNode* node, bool hex, std::vector<Changed>& changed) {
     }
   }
   for (TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-    escapeAll(child, hex, changed);
+    escapeAll(child, hex, changed, printerBytes);
 }
 
 void restore(std::vector<Changed>& changed) {
@@ -137,28 +131,28 @@ bool printerPassesHexReferences() {
   return known == 1;
 }
 
-bool printDocument(TiXmlDocument& doc, std::string& out) {
+bool printDocument(TiXmlDocument& doc, const std::function<bool(std::string_view)>& use) {
   std::vector<Changed> changed;
   bool ok = false;
   try {
-    escapeAll(&doc, printerPassesHexReferences(), changed);
-    if (printerGivesFileBytes(&doc)) {
+    bool printerBytes = true;
+    escapeAll(&doc, printerPassesHexReferences(), changed, printerBytes);
+    if (printerBytes) {
       // The same bytes, without a C stream in between.
       TiXmlPrinter printer;
       printer.SetIndent("    ");
       printer.SetLineBreak("\n");
       doc.Accept(&printer);
-      out = printer.Str();
-      ok = true;
+      ok = use(std::string_view(printer.CStr(), printer.Size()));
     } else {
-      ok = port::printToText(&printNodes, &doc, out);
+      std::string bytes;
+      ok = port::printToText(&printNodes, &doc, bytes) && use(bytes);
     }
   } catch (...) {
     ok = false;
   }
   // Restoring assigns strings that were just held: the memory is there.
   restore(changed);
-  if (!ok) out.clear();
   return ok;
 }
 

@@ -3,7 +3,9 @@
 
 #include <tinyxml.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace zelk::settings {
 
@@ -23,8 +25,9 @@ namespace zelk::settings {
 // every other declaration are printed as they are. TiXmlPrinter gives the same bytes as Print to
 // a file for a document without CDATA and without text beside other nodes,
 // and prints such documents (faster: no C stream); Print prints the others.
-// False when memory ran out.
-bool printDocument(TiXmlDocument& doc, std::string& out);
+// The bytes are handed to `use` (valid only during the call), whose result is
+// the result; false also when memory ran out (`use` is then not called).
+bool printDocument(TiXmlDocument& doc, const std::function<bool(std::string_view)>& use);
 
 // printerPassesHexReferences - whether the TinyXML in use passes "&#x"
 // through unescaped (TinyXML 2.6.2 as released does; some distributions patch
