@@ -60,104 +60,99 @@ struct __attribute__((visibility("hidden"))) TextHash {
 };
 using ElementMap = std::unordered_map<std::string, TiXmlElement*, TextHash>;
 
-// The values read from a document: composite key -> value, sorted by key,
-// each key once, with the key's first Data element in the first Section of its
-// name (null when it has none there). Filled once per read; afterwards the
-// values are only looked up and only the element of an entry changes, so a
-// sorted array does what an ordered map and a cache of elements would,
-// without a node per value.
+// The values read from a document: composite key -> value, each key once,
+// with the key's first Data element in the first Section of its name (null
+// when it has none there). Filled once per read; afterwards the values are
+// only looked up and only the element of an entry changes. The entries stand
+// in the order read, found by key through an open-addressed table of their
+// places (no node per value); the key order, needed only to visit a section,
+// is worked out when it is first asked for.
 struct __attribute__((visibility("hidden"))) ValueEntry {
   std::string first;   // the composite key
   std::string second;  // the value
   TiXmlElement* data;
+  size_t hash;
 };
 
 class __attribute__((visibility("hidden"))) ValueList {
  public:
-  using const_iterator = std::vector<ValueEntry>::const_iterator;
-
-  // Collects an entry; `seal` puts them in order.
-  void add(std::string key, std::string value, TiXmlElement* data) {
-    mEntries.push_back(ValueEntry{std::move(key), std::move(value), data});
-  }
-  // Sorts the entries by key; of entries with one key the first added stays.
-  // Calls `repeated(key)` for a key that more than one of them gave an
-  // element (more than one Data of the key in the first Section of its name).
-  template <class Repeated>
-  void seal(Repeated repeated) {
-    auto byKey = [](const ValueEntry& a, const ValueEntry& b) { return ByteOrder()(a.first, b.first); };
-    if (!std::is_sorted(mEntries.begin(), mEntries.end(), byKey)) sortEntries();
-    auto kept = mEntries.begin();
-    for (auto at = mEntries.begin(); at != mEntries.end();) {
-      auto next = at + 1;
-      int elements = at->data != nullptr ? 1 : 0;
-      for (; next != mEntries.end() && next->first == at->first; ++next) elements += next->data != nullptr;
-      if (elements > 1) repeated(at->first);
-      if (kept != at) *kept = std::move(*at);
-      ++kept;
-      at = next;
+  // Adds an entry unless the key has one already (the first added wins);
+  // `repeated` tells whether both the known entry and this one have an
+  // element (a second Data of the key in the first Section of its name).
+  void add(std::string&& key, std::string&& value, TiXmlElement* data, bool& repeated) {
+    repeated = false;
+    const size_t hash = std::hash<std::string_view>()(key);
+    if (mEntries.size() * 2 >= mSlots.size()) grow();
+    size_t slot = hash & (mSlots.size() - 1);
+    for (; mSlots[slot] != 0; slot = (slot + 1) & (mSlots.size() - 1)) {
+      const ValueEntry& known = mEntries[mSlots[slot] - 1];
+      if (known.hash == hash && known.first == key) {
+        repeated = known.data != nullptr && data != nullptr;
+        return;
+      }
     }
-    mEntries.erase(kept, mEntries.end());
+    mEntries.push_back(ValueEntry{std::move(key), std::move(value), data, hash});
+    mSlots[slot] = mEntries.size();
+    mOrder.clear();
   }
   void clear() {
     std::vector<ValueEntry>().swap(mEntries);
-    mLast = 0;
+    std::vector<size_t>().swap(mSlots);
+    std::vector<size_t>().swap(mOrder);
   }
   bool empty() const { return mEntries.empty(); }
-  const_iterator end() const { return mEntries.end(); }
-  const_iterator lower_bound(std::string_view key) const {
-    return std::lower_bound(mEntries.begin(), mEntries.end(), key,
-                            [](const ValueEntry& e, std::string_view k) { return ByteOrder()(e.first, k); });
-  }
-  const_iterator find(std::string_view key) const {
-    const auto at = lower_bound(key);
-    return at != end() && at->first == key ? at : end();
-  }
-  // The element of the key's entry, null when the key has none. Keys asked
-  // in order (as a save applies its changes) are found next to the last one
-  // found, without a search.
-  TiXmlElement* elementOf(std::string_view key) const {
-    for (size_t at = mLast; at < mEntries.size() && at < mLast + 2; ++at) {
-      if (mEntries[at].first == key) {
-        mLast = at;
-        return mEntries[at].data;
-      }
+  // The entry of `key`, null when there is none.
+  const ValueEntry* find(std::string_view key) const {
+    if (mSlots.empty()) return nullptr;
+    const size_t hash = std::hash<std::string_view>()(key);
+    for (size_t slot = hash & (mSlots.size() - 1); mSlots[slot] != 0; slot = (slot + 1) & (mSlots.size() - 1)) {
+      const ValueEntry& known = mEntries[mSlots[slot] - 1];
+      if (known.hash == hash && known.first == key) return &known;
     }
-    const auto at = find(key);
-    if (at == end()) return nullptr;
-    mLast = static_cast<size_t>(at - mEntries.begin());
-    return at->data;
+    return nullptr;
+  }
+  // The element of the key's entry, null when the key has none.
+  TiXmlElement* elementOf(std::string_view key) const {
+    const ValueEntry* at = find(key);
+    return at != nullptr ? at->data : nullptr;
   }
   // Forgets the element of the key's entry when it is `data`.
   void forget(std::string_view key, const TiXmlElement* data) {
-    const auto at = find(key);
-    if (at != end() && at->data == data) mEntries[static_cast<size_t>(at - mEntries.begin())].data = nullptr;
+    const ValueEntry* at = find(key);
+    if (at != nullptr && at->data == data) mEntries[static_cast<size_t>(at - mEntries.data())].data = nullptr;
+  }
+  // Calls `visit(entry)` for every entry whose key starts with `prefix`, in
+  // key order. Throws std::bad_alloc when the order cannot be worked out.
+  template <class Visit>
+  void forEachIn(const std::string& prefix, Visit visit) const {
+    if (mOrder.size() != mEntries.size()) {
+      std::vector<size_t> order(mEntries.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(),
+                [&](size_t a, size_t b) { return ByteOrder()(mEntries[a].first, mEntries[b].first); });
+      mOrder.swap(order);
+    }
+    auto at = std::lower_bound(mOrder.begin(), mOrder.end(), prefix,
+                               [&](size_t e, const std::string& p) { return ByteOrder()(mEntries[e].first, p); });
+    for (; at != mOrder.end() && mEntries[*at].first.compare(0, prefix.size(), prefix) == 0; ++at)
+      visit(mEntries[*at]);
   }
 
  private:
-  // Sorts the entries by key, entries of one key in the order they were added.
-  // The order is worked out on small (key, place) pairs, and every entry is
-  // then moved once.
-  void sortEntries() {
-    struct Place {
-      std::string_view key;
-      size_t at;
-    };
-    std::vector<Place> order;
-    order.reserve(mEntries.size());
-    for (size_t i = 0; i < mEntries.size(); ++i) order.push_back(Place{mEntries[i].first, i});
-    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
-      const int c = a.key.compare(b.key);
-      return c != 0 ? c < 0 : a.at < b.at;
-    });
-    std::vector<ValueEntry> sorted;
-    sorted.reserve(mEntries.size());
-    for (const Place& p : order) sorted.push_back(std::move(mEntries[p.at]));
-    mEntries.swap(sorted);
+  // Doubles the table (16 places at first) and puts every entry in it again.
+  void grow() {
+    std::vector<size_t> slots(mSlots.empty() ? 16 : mSlots.size() * 2, 0);
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+      size_t slot = mEntries[i].hash & (slots.size() - 1);
+      while (slots[slot] != 0) slot = (slot + 1) & (slots.size() - 1);
+      slots[slot] = i + 1;
+    }
+    mSlots.swap(slots);
   }
 
   std::vector<ValueEntry> mEntries;
-  mutable size_t mLast = 0;  // the entry elementOf found last
+  std::vector<size_t> mSlots;          // place + 1 of an entry, 0 for a free slot
+  mutable std::vector<size_t> mOrder;  // places in key order, once asked for
 };
 
 // Element pointers in a set, in the same way.
@@ -323,11 +318,13 @@ bool readDocument(State& st) {
       std::string composite = makeKey(section, key);
       const TiXmlNode* child = d->FirstChild();
       const TiXmlText* text = child != nullptr ? child->ToText() : nullptr;
-      st.values.add(std::move(composite), text != nullptr ? text->ValueStr() : std::string(),
-                    primary ? d : nullptr);
+      std::string value = text != nullptr ? text->ValueStr() : std::string();
+      bool repeated = false;
+      // add moves the key only when it takes it, and then it is no repeat.
+      st.values.add(std::move(composite), std::move(value), primary ? d : nullptr, repeated);
+      if (repeated) st.repeatedKeys.insert(composite);
     }
   }
-  st.values.seal([&](const std::string& key) { st.repeatedKeys.insert(key); });
   return !st.values.empty();
 }
 
@@ -500,7 +497,7 @@ bool ZelkSettings::getData(const TStr& section, const TStr& name, TStr& value) t
   const std::string* found = nullptr;
   if (auto at = mState->pendingSets.find(key); at != mState->pendingSets.end()) {
     found = &at->second;
-  } else if (auto v = mState->values.find(key); v != mState->values.end()) {
+  } else if (const auto* v = mState->values.find(key); v != nullptr) {
     found = &v->second;
   } else {
     return false;
@@ -523,7 +520,7 @@ bool ZelkSettings::removeData(const TStr& section, const TStr& name) try {
   std::string taken;
   if (set != sets.end()) {
     taken = set->second;
-  } else if (auto v = mState->values.find(key); v != mState->values.end()) {
+  } else if (const auto* v = mState->values.find(key); v != nullptr) {
     taken = v->second;
   } else {
     return false;
@@ -541,8 +538,7 @@ bool ZelkSettings::getSection(const TStr& section, std::map<TStr, TStr>& out) {
     if (mState == nullptr || !isName(textOf(section))) return false;
     const std::string prefix = std::string(textOf(section)) + "/";
     zelk::settings::TextMap names;
-    for (auto v = mState->values.lower_bound(prefix); v != mState->values.end() && inSection(v->first, prefix); ++v)
-      names.emplace(nameOf(v->first), v->second);
+    mState->values.forEachIn(prefix, [&](const zelk::settings::ValueEntry& v) { names.emplace(nameOf(v.first), v.second); });
     for (auto p = mState->pendingSets.lower_bound(prefix);
          p != mState->pendingSets.end() && inSection(p->first, prefix); ++p)
       assign(names, nameOf(p->first), p->second);
@@ -575,8 +571,8 @@ bool ZelkSettings::removeSection(const TStr& section) try {
   auto setsEnd = setsBegin;
   for (; setsEnd != sets.end() && inSection(setsEnd->first, prefix); ++setsEnd)
     candidates.emplace(setsEnd->first, setsEnd->second);
-  for (auto v = mState->values.lower_bound(prefix); v != mState->values.end() && inSection(v->first, prefix); ++v)
-    candidates.emplace(v->first, v->second);
+  mState->values.forEachIn(prefix,
+                           [&](const zelk::settings::ValueEntry& v) { candidates.emplace(v.first, v.second); });
   // Moving the candidates' nodes allocates nothing: from here on nothing fails.
   auto& removals = mState->pendingRemovals;
   while (!candidates.empty()) {
