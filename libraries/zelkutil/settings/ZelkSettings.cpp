@@ -125,17 +125,21 @@ class __attribute__((visibility("hidden"))) ValueList {
   // key order. Throws std::bad_alloc when the order cannot be worked out.
   template <class Visit>
   void forEachIn(const std::string& prefix, Visit visit) const {
+    // Plain pointers for the algorithms: the iterators' comparison would make
+    // a standard-library object an exported symbol of unoptimised builds.
     if (mOrder.size() != mEntries.size()) {
       std::vector<size_t> order(mEntries.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::sort(order.begin(), order.end(),
+      std::sort(order.data(), order.data() + order.size(),
                 [&](size_t a, size_t b) { return ByteOrder()(mEntries[a].first, mEntries[b].first); });
       mOrder.swap(order);
     }
-    auto at = std::lower_bound(mOrder.begin(), mOrder.end(), prefix,
-                               [&](size_t e, const std::string& p) { return ByteOrder()(mEntries[e].first, p); });
-    for (; at != mOrder.end() && mEntries[*at].first.compare(0, prefix.size(), prefix) == 0; ++at)
-      visit(mEntries[*at]);
+    const size_t* const first = mOrder.data();
+    const size_t* const last = first + mOrder.size();
+    const size_t* at = std::lower_bound(first, last, prefix, [&](size_t e, const std::string& p) {
+      return ByteOrder()(mEntries[e].first, p);
+    });
+    for (; at != last && mEntries[*at].first.compare(0, prefix.size(), prefix) == 0; ++at) visit(mEntries[*at]);
   }
 
  private:
