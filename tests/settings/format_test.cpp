@@ -20,6 +20,15 @@ TEST_F(Format, NewFileHoldsDeclarationRootSectionAndData) {
   EXPECT_EQ(read("new.xml"), settingsFile(kSectionA + "        <Data Key=\"x\">1</Data>\n" + kEnd));
 }
 
+// Opens the file, sets A/x to "2" and saves it there.
+testing::AssertionResult setXAndSave(const TPath& file) {
+  ZelkSettings s;
+  if (!s.open(file)) return testing::AssertionFailure() << "open failed";
+  if (!s.setData("A", "x", "2")) return testing::AssertionFailure() << "setData failed";
+  if (!s.save(file)) return testing::AssertionFailure() << "save failed";
+  return testing::AssertionSuccess();
+}
+
 // A file as written by hand, one setData of A/x, and the file after the save.
 struct Rewrite {
   const char* what;
@@ -74,10 +83,7 @@ TEST_F(Format, SaveWritesTheDocumentBackAsTinyXmlPrintsIt) {
   };
   for (const Rewrite& c : cases) {
     write("f.xml", c.before);
-    ZelkSettings s;
-    ASSERT_TRUE(s.open(path("f.xml"))) << c.what;
-    ASSERT_TRUE(s.setData("A", "x", "2")) << c.what;
-    EXPECT_TRUE(s.save(path("f.xml"))) << c.what;
+    EXPECT_TRUE(setXAndSave(path("f.xml"))) << c.what;
     EXPECT_EQ(read("f.xml"), c.after) << c.what;
   }
 }
@@ -133,6 +139,46 @@ TEST_F(Format, WhiteSpaceIsCondensedOnTheWayThrough) {
     ZelkSettings again;
     ASSERT_TRUE(again.open(path("w.xml"))) << '"' << value << '"';
     EXPECT_EQ(valueOf(again, "A", "x"), back) << '"' << value << '"';
+  }
+}
+
+
+// Declarations whose values TinyXML's printer would write unescaped: each is
+// written escaped (as `after`, where not empty), reads back, and a second save
+// writes the same bytes.
+TEST_F(Format, EveryDeclarationReadsBackAfterASave) {
+  const std::string body = "<ZelkSettings><Section Name=\"A\"><Data Key=\"x\">1</Data></Section></ZelkSettings>";
+  const std::string rest = "<ZelkSettings>\n" + kSectionA + "        <Data Key=\"x\">2</Data>\n" + kEnd +
+                           "</ZelkSettings>\n";
+  const std::vector<Rewrite> cases = {
+      {"a quote in the version", "<?xml version='1\"0'?>" + body, "<?xml version=\"1&quot;0\" ?>\n" + rest},
+      {"a quote and '>' in standalone",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='a\">b'?>" + body,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"a&quot;&gt;b\" ?>\n" + rest},
+      {"'<' and '&' read from references", "<?xml version=\"&lt;1&amp;\"?>" + body,
+       "<?xml version=\"&lt;1&amp;\" ?>\n" + rest},
+      // Some printers escape this ampersand themselves: the bytes are not fixed.
+      {"a reference's text in the version", "<?xml version=\"1&amp;#x41;\"?>" + body, ""},
+      {"a quote in a legacy encoding, with a byte of it in a value",
+       "<?xml version=\"1.0\" encoding='latin\"1'?><ZelkSettings><Section Name=\"A\">"
+       "<Data Key=\"x\">1</Data><Data Key=\"l\">\xE4</Data></Section></ZelkSettings>",
+       "<?xml version=\"1.0\" encoding=\"latin&quot;1\" ?>\n<ZelkSettings>\n" + kSectionA +
+           "        <Data Key=\"x\">2</Data>\n        <Data Key=\"l\">\xE4</Data>\n" + kEnd + "</ZelkSettings>\n"},
+      {"an ordinary other declaration keeps TinyXML's bytes",
+       "<?xml version=\"1.1\" encoding=\"ISO-8859-1\"?>" + body,
+       "<?xml version=\"1.1\" encoding=\"ISO-8859-1\" ?>\n" + rest},
+  };
+  for (const Rewrite& c : cases) {
+    write("d.xml", c.before);
+    ASSERT_TRUE(setXAndSave(path("d.xml"))) << c.what;
+    if (!c.after.empty()) EXPECT_EQ(read("d.xml"), c.after) << c.what;
+    const std::string first = read("d.xml");
+    EXPECT_EQ(first.find("1&#x41;"), std::string::npos) << c.what << "\n" << first;
+    ZelkSettings again;
+    ASSERT_TRUE(again.open(path("d.xml"))) << c.what;
+    EXPECT_EQ(valueOf(again, "A", "x"), "2") << c.what;
+    ASSERT_TRUE(setXAndSave(path("d.xml"))) << c.what;
+    EXPECT_EQ(read("d.xml"), first) << c.what;
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "environment/text_bridge.h"
 #include "platform/port_filewrite.h"
@@ -58,6 +60,105 @@ struct __attribute__((visibility("hidden"))) TextHash {
 };
 using ElementMap = std::unordered_map<std::string, TiXmlElement*, TextHash>;
 
+// The values read from a document: composite key -> value, each key once,
+// with the key's first Data element in the first Section of its name (null
+// when it has none there). Filled once per read; afterwards the values are
+// only looked up and only the element of an entry changes. The entries stand
+// in the order read, found by key through an open-addressed table of their
+// places (no node per value); the key order, needed only to visit a section,
+// is worked out when it is first asked for.
+struct __attribute__((visibility("hidden"))) ValueEntry {
+  std::string first;   // the composite key
+  std::string second;  // the value
+  TiXmlElement* data;
+  size_t hash;
+};
+
+class __attribute__((visibility("hidden"))) ValueList {
+ public:
+  // Adds an entry unless the key has one already (the first added wins);
+  // `repeated` tells whether both the known entry and this one have an
+  // element (a second Data of the key in the first Section of its name).
+  void add(std::string&& key, std::string&& value, TiXmlElement* data, bool& repeated) {
+    repeated = false;
+    const size_t hash = std::hash<std::string_view>()(key);
+    if (mEntries.size() * 2 >= mSlots.size()) grow();
+    size_t slot = hash & (mSlots.size() - 1);
+    for (; mSlots[slot] != 0; slot = (slot + 1) & (mSlots.size() - 1)) {
+      const ValueEntry& known = mEntries[mSlots[slot] - 1];
+      if (known.hash == hash && known.first == key) {
+        repeated = known.data != nullptr && data != nullptr;
+        return;
+      }
+    }
+    mEntries.push_back(ValueEntry{std::move(key), std::move(value), data, hash});
+    mSlots[slot] = mEntries.size();
+    mOrder.clear();
+  }
+  void clear() {
+    std::vector<ValueEntry>().swap(mEntries);
+    std::vector<size_t>().swap(mSlots);
+    std::vector<size_t>().swap(mOrder);
+  }
+  bool empty() const { return mEntries.empty(); }
+  // The entry of `key`, null when there is none.
+  const ValueEntry* find(std::string_view key) const {
+    if (mSlots.empty()) return nullptr;
+    const size_t hash = std::hash<std::string_view>()(key);
+    for (size_t slot = hash & (mSlots.size() - 1); mSlots[slot] != 0; slot = (slot + 1) & (mSlots.size() - 1)) {
+      const ValueEntry& known = mEntries[mSlots[slot] - 1];
+      if (known.hash == hash && known.first == key) return &known;
+    }
+    return nullptr;
+  }
+  // The element of the key's entry, null when the key has none.
+  TiXmlElement* elementOf(std::string_view key) const {
+    const ValueEntry* at = find(key);
+    return at != nullptr ? at->data : nullptr;
+  }
+  // Forgets the element of the key's entry when it is `data`.
+  void forget(std::string_view key, const TiXmlElement* data) {
+    const ValueEntry* at = find(key);
+    if (at != nullptr && at->data == data) mEntries[static_cast<size_t>(at - mEntries.data())].data = nullptr;
+  }
+  // Calls `visit(entry)` for every entry whose key starts with `prefix`, in
+  // key order. Throws std::bad_alloc when the order cannot be worked out.
+  template <class Visit>
+  void forEachIn(const std::string& prefix, Visit visit) const {
+    // Plain pointers for the algorithms: the iterators' comparison would make
+    // a standard-library object an exported symbol of unoptimised builds.
+    if (mOrder.size() != mEntries.size()) {
+      std::vector<size_t> order(mEntries.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.data(), order.data() + order.size(),
+                [&](size_t a, size_t b) { return ByteOrder()(mEntries[a].first, mEntries[b].first); });
+      mOrder.swap(order);
+    }
+    const size_t* const first = mOrder.data();
+    const size_t* const last = first + mOrder.size();
+    const size_t* at = std::lower_bound(first, last, prefix, [&](size_t e, const std::string& p) {
+      return ByteOrder()(mEntries[e].first, p);
+    });
+    for (; at != last && mEntries[*at].first.compare(0, prefix.size(), prefix) == 0; ++at) visit(mEntries[*at]);
+  }
+
+ private:
+  // Doubles the table (16 places at first) and puts every entry in it again.
+  void grow() {
+    std::vector<size_t> slots(mSlots.empty() ? 16 : mSlots.size() * 2, 0);
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+      size_t slot = mEntries[i].hash & (slots.size() - 1);
+      while (slots[slot] != 0) slot = (slot + 1) & (slots.size() - 1);
+      slots[slot] = i + 1;
+    }
+    mSlots.swap(slots);
+  }
+
+  std::vector<ValueEntry> mEntries;
+  std::vector<size_t> mSlots;          // place + 1 of an entry, 0 for a free slot
+  mutable std::vector<size_t> mOrder;  // places in key order, once asked for
+};
+
 // Element pointers in a set, in the same way.
 struct __attribute__((visibility("hidden"))) ElementOrder {
   bool operator()(const TiXmlElement* a, const TiXmlElement* b) const { return std::less<>()(a, b); }
@@ -72,11 +173,13 @@ struct ZelkSettingsState {
 
   TiXmlDocument document;
   TiXmlElement* root = nullptr;
-  Map values;           // composite key -> value, as read from the document
+  zelk::settings::ValueList values;  // composite key -> value, as read from the document
   Map pendingSets;      // composite key -> value set since loading
   Map pendingRemovals;  // composite key -> the value it had
   zelk::settings::ElementMap sectionCache;  // section name -> Section element
-  zelk::settings::ElementMap dataCache;     // composite key -> Data element
+  // composite key -> Data element, for the elements that `values` does not
+  // hold: those added since the document was read, and those found by a walk.
+  zelk::settings::ElementMap dataCache;
 
   // The caches are filled while the document is read, so that a miss need not
   // walk the document. A miss still walks where the cache cannot be complete:
@@ -217,13 +320,13 @@ bool readDocument(State& st) {
       const char* key = attributeOf(d, kKey);
       if (!isName(key)) continue;
       std::string composite = makeKey(section, key);
-      if (primary && !st.dataCache.emplace(composite, d).second) st.repeatedKeys.insert(composite);
       const TiXmlNode* child = d->FirstChild();
       const TiXmlText* text = child != nullptr ? child->ToText() : nullptr;
-      // Keys often come in order (a save appends new keys in key order): the
-      // end is the place to try first; emplace_hint keeps an earlier occurrence.
-      st.values.emplace_hint(st.values.end(), std::move(composite),
-                             text != nullptr ? text->ValueStr() : std::string());
+      std::string value = text != nullptr ? text->ValueStr() : std::string();
+      bool repeated = false;
+      // add moves the key only when it takes it, and then it is no repeat.
+      st.values.add(std::move(composite), std::move(value), primary ? d : nullptr, repeated);
+      if (repeated) st.repeatedKeys.insert(composite);
     }
   }
   return !st.values.empty();
@@ -247,8 +350,13 @@ TiXmlElement* findSection(State& st, const std::string& name) {
 // `key` is makeKey of the section's Name attribute and `name`.
 TiXmlElement* findData(State& st, TiXmlElement* section, const std::string& name, const std::string& key) {
   if (section == nullptr || name.empty()) return nullptr;
-  if (auto hit = st.dataCache.find(key); hit != st.dataCache.end()) return hit->second;
-  if (st.indexedSections.count(section) != 0 && st.repeatedKeys.count(key) == 0) return nullptr;
+  if (!st.dataCache.empty()) {
+    if (auto hit = st.dataCache.find(key); hit != st.dataCache.end()) return hit->second;
+  }
+  if (st.indexedSections.count(section) != 0) {
+    if (TiXmlElement* d = st.values.elementOf(key)) return d;
+    if (st.repeatedKeys.count(key) == 0) return nullptr;
+  }
   for (TiXmlElement* d = section->FirstChildElement(kData); d != nullptr; d = d->NextSiblingElement(kData)) {
     const char* k = d->Attribute(kKey);
     if (k != nullptr && name == k) {
@@ -299,6 +407,7 @@ bool eraseValue(State& st, const std::string& section, const std::string& name, 
   TiXmlElement* d = findData(st, s, name, key);
   if (s == nullptr || d == nullptr) return false;
   st.dataCache.erase(key);
+  st.values.forget(key, d);
   TiXmlNode* parent = d->Parent();
   parent->RemoveChild(d);
   if (s->FirstChild() == nullptr) {
@@ -392,7 +501,7 @@ bool ZelkSettings::getData(const TStr& section, const TStr& name, TStr& value) t
   const std::string* found = nullptr;
   if (auto at = mState->pendingSets.find(key); at != mState->pendingSets.end()) {
     found = &at->second;
-  } else if (auto v = mState->values.find(key); v != mState->values.end()) {
+  } else if (const auto* v = mState->values.find(key); v != nullptr) {
     found = &v->second;
   } else {
     return false;
@@ -415,7 +524,7 @@ bool ZelkSettings::removeData(const TStr& section, const TStr& name) try {
   std::string taken;
   if (set != sets.end()) {
     taken = set->second;
-  } else if (auto v = mState->values.find(key); v != mState->values.end()) {
+  } else if (const auto* v = mState->values.find(key); v != nullptr) {
     taken = v->second;
   } else {
     return false;
@@ -433,8 +542,7 @@ bool ZelkSettings::getSection(const TStr& section, std::map<TStr, TStr>& out) {
     if (mState == nullptr || !isName(textOf(section))) return false;
     const std::string prefix = std::string(textOf(section)) + "/";
     zelk::settings::TextMap names;
-    for (auto v = mState->values.lower_bound(prefix); v != mState->values.end() && inSection(v->first, prefix); ++v)
-      names.emplace(nameOf(v->first), v->second);
+    mState->values.forEachIn(prefix, [&](const zelk::settings::ValueEntry& v) { names.emplace(nameOf(v.first), v.second); });
     for (auto p = mState->pendingSets.lower_bound(prefix);
          p != mState->pendingSets.end() && inSection(p->first, prefix); ++p)
       assign(names, nameOf(p->first), p->second);
@@ -467,8 +575,8 @@ bool ZelkSettings::removeSection(const TStr& section) try {
   auto setsEnd = setsBegin;
   for (; setsEnd != sets.end() && inSection(setsEnd->first, prefix); ++setsEnd)
     candidates.emplace(setsEnd->first, setsEnd->second);
-  for (auto v = mState->values.lower_bound(prefix); v != mState->values.end() && inSection(v->first, prefix); ++v)
-    candidates.emplace(v->first, v->second);
+  mState->values.forEachIn(prefix,
+                           [&](const zelk::settings::ValueEntry& v) { candidates.emplace(v.first, v.second); });
   // Moving the candidates' nodes allocates nothing: from here on nothing fails.
   auto& removals = mState->pendingRemovals;
   while (!candidates.empty()) {
@@ -609,9 +717,9 @@ bool ZelkSettings::save(const TPath& path) {
         if (make.isEmpty() || !make.mkpath(0770)) return false;
       }
     }
-    std::string bytes;
-    if (!zelk::settings::printDocument(st.document, bytes)) return false;
-    if (!zelk::port::replaceFileW(wide.c_str(), bytes, nullptr)) return false;
+    const bool written = zelk::settings::printDocument(
+        st.document, [&](std::string_view bytes) { return zelk::port::replaceFileW(wide.c_str(), bytes, nullptr); });
+    if (!written) return false;
     if (mbShared) return zelk::port::setNamedSecurityInfoAllUsers(wide.c_str()) == zelk::port::kErrorSuccess;
     return true;
   } catch (...) {

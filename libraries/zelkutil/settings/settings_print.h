@@ -3,7 +3,9 @@
 
 #include <tinyxml.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace zelk::settings {
 
@@ -16,11 +18,16 @@ namespace zelk::settings {
 // "&#x26;#x" (the printer passes the reference "&#x26;" through, and it reads
 // back as "&"); the document is restored afterwards. Every other value keeps
 // TinyXML's bytes. The correction is made only where the printer needs it
-// (printerPassesHexReferences). TiXmlPrinter gives the same bytes as Print to
+// (printerPassesHexReferences). The printer writes the declaration's
+// version, encoding and standalone values without escaping them; a value that
+// TinyXML's escaping (and the correction above) would change is printed
+// escaped, so that a quote or "<" in it cannot break the file; the values of
+// every other declaration are printed as they are. TiXmlPrinter gives the same bytes as Print to
 // a file for a document without CDATA and without text beside other nodes,
 // and prints such documents (faster: no C stream); Print prints the others.
-// False when memory ran out.
-bool printDocument(TiXmlDocument& doc, std::string& out);
+// The bytes are handed to `use` (valid only during the call), whose result is
+// the result; false also when memory ran out (`use` is then not called).
+bool printDocument(TiXmlDocument& doc, const std::function<bool(std::string_view)>& use);
 
 // printerPassesHexReferences - whether the TinyXML in use passes "&#x"
 // through unescaped (TinyXML 2.6.2 as released does; some distributions patch

@@ -14,10 +14,13 @@ int lineAt(const std::string& text, size_t offset) {
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
 }
 
-// CR LF and a lone CR become LF, in place.
+// CR LF and a lone CR become LF, in place. Bytes before the first CR stay
+// where they are.
 void normaliseLineEnds(std::string& text) {
-  size_t out = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  const size_t first = text.find('\r');
+  if (first == std::string::npos) return;
+  size_t out = first;
+  for (size_t i = first; i < text.size(); ++i) {
     if (text[i] == '\r') {
       text[out++] = '\n';
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
