@@ -48,11 +48,6 @@ const char* const kFileKinds[] = {
     "ZELK_ASR_FILE",    "ZELK_PIT_FILE",    "ZELK_CASCADE_FILE",
     "ZELK_WEBDEPOT_FILE", "ZELK_USER_SETTINGS_FILE"};
 
-// A location or name as printed: "(none)" when empty, escaped when it holds
-// control characters or bytes outside UTF-8.
-std::string orNone(const std::string& s) { return s.empty() ? "(none)" : tool::shown(s); }
-std::string orNone(const TStr& s) { return orNone(s.isEmpty() ? std::string() : s.toUtf8()); }
-
 std::string reason(const zelk::xml::ReadOutcome& outcome) {
   std::string text = zelk::xml::describe(outcome.status);
   if (outcome.status == zelk::xml::ReadStatus::kNotWellFormed && outcome.line > 0)
@@ -76,8 +71,8 @@ int envRun(int argc, char** argv) {
   const zelkUTILSTATUS status = ZelkUtil::loadCustomEnvSettings();
   CZelkUtilCustomEnv& custom = zelk::environment::customEnv();
   tool::print("custom environment: %s\n", ZelkUtil::hasCustomSettings() ? "in force" : "not in force");
-  tool::print("variable: %s\n", orNone(custom.variable()).c_str());
-  tool::print("file: %s\n", custom.variable().empty() ? "(none)" : orNone(custom.path()).c_str());
+  tool::print("variable: %s\n", tool::shownOr(custom.variable().c_str()).c_str());
+  tool::print("file: %s\n", tool::shownOr(custom.variable().empty() ? nullptr : custom.path().c_str()).c_str());
   switch (status) {
     case zelkUTIL_SUCCESS: tool::write("status: 0 read\n"); break;
     case zelkUTIL_NO_CUSTOM_ENV: tool::write("status: 1 no custom environment\n"); break;
@@ -89,15 +84,15 @@ int envRun(int argc, char** argv) {
       break;
   }
   tool::print("thin client: %s\n", ZelkUtil::isThinClient() ? "yes" : "no");
-  tool::print("locale: %s\n", orNone(std::string(locale != nullptr ? locale : "")).c_str());
+  tool::print("locale: %s\n", tool::shownOr(locale).c_str());
   const TStr localeText(locale != nullptr ? locale : "");
   for (int kind = 0; kind <= ZELK_USER_SETTINGS_FILE; ++kind)
     tool::print("%s: %s\n", kFileKinds[kind],
-                orNone(ZelkUtil::getZelkFileLocation(static_cast<ZelkFileType>(kind), localeText)).c_str());
+                tool::shownOr(ZelkUtil::getZelkFileLocation(static_cast<ZelkFileType>(kind), localeText).toUtf8()).c_str());
   tool::print("ZELK_APPLICATION_RESOURCE: %s\n",
-              orNone(ZelkUtil::getZelkAPIFileLocationOverride(ZELK_APPLICATION_RESOURCE, TStr())).c_str());
+              tool::shownOr(ZelkUtil::getZelkAPIFileLocationOverride(ZELK_APPLICATION_RESOURCE, TStr()).toUtf8()).c_str());
   tool::print("ZELK_APPLICATION_ERROR_LOG: %s\n",
-              orNone(ZelkUtil::getZelkAPIFileLocationOverride(ZELK_APPLICATION_ERROR_LOG, TStr())).c_str());
-  tool::print("local user data: %s\n", orNone(ZelkUtil::getZelkLocalUserDataLocation()).c_str());
+              tool::shownOr(ZelkUtil::getZelkAPIFileLocationOverride(ZELK_APPLICATION_ERROR_LOG, TStr()).toUtf8()).c_str());
+  tool::print("local user data: %s\n", tool::shownOr(ZelkUtil::getZelkLocalUserDataLocation().toUtf8()).c_str());
   return 0;
 }

@@ -24,9 +24,6 @@ const char kHelp[] =
     "back to the default locale for names that are not supported.\n"
     "Exit status: 0 when shown, 1 when the output cannot be written.\n";
 
-// A name or directory as printed: "(none)" when empty, escaped when it holds
-// control characters or bytes outside UTF-8.
-std::string orNone(const TStr& s) { return s.isEmpty() ? "(none)" : tool::shown(s.toUtf8()); }
 
 }  // namespace
 
@@ -34,15 +31,15 @@ void localeHelp() { tool::write(kHelp); }
 
 int localeRun(int argc, char** argv) {
   const TStr fallback = ZelkUtil::getZelkDefaultLocale();
-  tool::print("default: %s (directory %s)\n", orNone(fallback).c_str(),
-              orNone(ZelkUtil::getZelkLocaleDir(fallback)).c_str());
+  tool::print("default: %s (directory %s)\n", tool::shownOr(fallback.toUtf8()).c_str(),
+              tool::shownOr(ZelkUtil::getZelkLocaleDir(fallback).toUtf8()).c_str());
   for (int i = 0; i < argc && !tool::outputFailed(); ++i) {
     const TStr name(argv[i]);
     const TStr internal = ZelkUtil::getZelkInternalLocale(name, false);
     const bool supported =
         internal.isEmpty() || zelk::environment::isSupportedLocale(internal.toUtf8());
-    tool::print("%s: %s%s (directory %s)\n", tool::shown(argv[i]).c_str(), orNone(internal).c_str(),
-                supported ? "" : ", not supported", orNone(ZelkUtil::getZelkLocaleDir(name)).c_str());
+    tool::print("%s: %s%s (directory %s)\n", tool::shown(argv[i]).c_str(), tool::shownOr(internal.toUtf8()).c_str(),
+                supported ? "" : ", not supported", tool::shownOr(ZelkUtil::getZelkLocaleDir(name).toUtf8()).c_str());
   }
   return 0;
 }

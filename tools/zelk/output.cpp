@@ -155,4 +155,8 @@ std::string shown(std::string_view text) {
   return out;
 }
 
+std::string shownOr(const char* text, std::string_view none) {
+  return text == nullptr || *text == '\0' ? std::string(none) : shown(text);
+}
+
 }  // namespace tool

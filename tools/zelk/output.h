@@ -64,4 +64,8 @@ int usageError(const char* what, const char* arg = nullptr);
 // double quote is always a quoted one.
 std::string shown(std::string_view text);
 
+// shown(text), or `none` when `text` is null or empty: the value of a field
+// that may have nothing to show ("(none)").
+std::string shownOr(const char* text, std::string_view none = "(none)");
+
 }  // namespace tool
