@@ -6,12 +6,7 @@ set -euo pipefail
 zelk=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/testlib.bash"
 
 # expect NAME INPUT EXPECTED_OUTPUT EXPECTED_STATUS ARGS...
 # Runs 'zelk convert ARGS' on INPUT; a failing status must come with a message

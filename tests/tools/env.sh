@@ -13,8 +13,7 @@ unset VELTRANE_ZELK_THINCLIENT_ENV VELTRANE_ZELK_CUSTOM_ENV ZELK_PORT_REGISTRY \
 export ZELK_PORT_COMMON_FILES=$root/common ZELK_PORT_COMMON_APPDATA=$root/data \
   ZELK_PORT_LOCAL_APPDATA=$root/local
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/testlib.bash"
 
 # expect OUTPUT FIELD VALUE...: OUTPUT has the line "FIELD: VALUE".
 expect() {

@@ -5,8 +5,7 @@ set -euo pipefail
 zelk=$1
 unset LC_ALL LC_MESSAGES LANG
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/testlib.bash"
 
 # expect "VARIABLES" LINE...: zelk locale with the names of the lines prints them.
 check() {

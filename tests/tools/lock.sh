@@ -11,11 +11,7 @@ cleanup() {
   rm -f /dev/shm/"$ZELK_PORT_MUTEX_PREFIX".*
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() {  # expect DESCRIPTION EXPECTED ACTUAL
-  [[ $3 == "$2" ]] || fail "$1: got '$3', expected '$2'"
-}
+source "$(dirname "$0")/testlib.bash"
 
 expect "runs the command" "inside" "$("$zelk" lock name -- echo inside)"
 set +e

@@ -10,8 +10,7 @@ trap 'rm -rf "$dir"' EXIT
 printf 'abc' >"$dir/in.txt"
 printf '<ZelkSettings><Section Name="A"><Data Key="x">1</Data></Section></ZelkSettings>' >"$dir/s.xml"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/testlib.bash"
 
 # Each row: the message prefix, then the arguments.
 cases=(

@@ -12,8 +12,7 @@ printf 'hello' >"$root/c/f.txt"
 export ZELK_PORT_DRIVES="D=$root/d"
 croot="C:${root//\//\\}"   # the scratch root in drive form
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/testlib.bash"
 
 # expect PATH FIELD VALUE...: zelk path info PATH prints "FIELD: VALUE".
 expect() {

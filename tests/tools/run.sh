@@ -4,11 +4,7 @@
 # Usage: run.sh ZELK_BINARY
 set -euo pipefail
 zelk=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() {  # expect DESCRIPTION EXPECTED ACTUAL
-  [[ $3 == "$2" ]] || fail "$1: got '$3', expected '$2'"
-}
+source "$(dirname "$0")/testlib.bash"
 
 # Arguments with blanks, quotes, backslashes and non-ASCII text reach the child.
 out=$("$zelk" run printf '[%s]' 'a b' 'say "hi"' 'back\slash\' 'grün' '')
